@@ -1,0 +1,63 @@
+#include "sound_lookup.h"
+
+#include "../engine/orvane.h"
+#include "ui_hash.h"
+
+#include <inttypes.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+
+int FormatText(char* buffer, int size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    // _TRUNCATE: text that does not fit is cut and reported, not treated as
+    // an invalid parameter (which ends the process).
+    int written = _vsnprintf_s(buffer, size_t(size), _TRUNCATE, format, args);
+    va_end(args);
+    return written;
+}
+
+CDSoundData* FindOrLoadSound(HMODULE module, const char* name, COrvane* engine, const char* type)
+{
+    char key[kTextBufferSize];
+    memset(key, 0, sizeof key);
+    if (name == nullptr || name[0] == '\0')
+        return nullptr;
+    // The whole handle value goes into the key: on 32-bit Windows that is
+    // the unsigned 32-bit decimal; on 64-bit systems no two modules share one.
+    int written = type == nullptr
+                      ? FormatText(key, kTextBufferSize, "DSF_%s", name)
+                      : FormatText(key, kTextBufferSize, "DSH_%" PRIuPTR "_%s_%s",
+                                   reinterpret_cast<uintptr_t>(module), name, type);
+    if (written < 0)
+        return nullptr;  // a cut key would name another sound
+
+    const CUIHash& hash = CUIHash::Instance();
+    const uint32_t h0 = hash.HashString(0, key);
+    const uint32_t h1 = hash.HashString(1, key);
+    const uint32_t h2 = hash.HashString(2, key);
+
+    const int count = engine->m_sounds.GetSize();
+    for (int i = 0; i < count; ++i) {
+        CDSoundData* record = engine->m_sounds.GetAt(i);
+        if (record->m_keyHash[0] == h0 && record->m_keyHash[1] == h1 && record->m_keyHash[2] == h2)
+            return record;
+    }
+
+    auto record = std::make_unique<CDSoundData>();
+    bool loaded = type != nullptr ? LoadSoundResource(module, name, type, record.get())
+                                  : LoadSoundFile(name, record.get());
+    if (!loaded)
+        return nullptr;
+    record->m_keyHash[0] = h0;
+    record->m_keyHash[1] = h1;
+    record->m_keyHash[2] = h2;
+    // If the list cannot grow, the record is destroyed before the failure
+    // leaves: nothing is leaked.
+    engine->m_sounds.Add(record.get());
+    return record.release();
+}

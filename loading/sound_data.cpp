@@ -1,0 +1,24 @@
+#include "sound_data.h"
+
+CDSoundData::CDSoundData()
+    : m_keyHash{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      m_resource(nullptr),
+      m_format(nullptr),
+      m_pcmSize(0),
+      m_pcm(nullptr),
+      m_block(nullptr)
+{
+}
+
+CDSoundData::~CDSoundData()
+{
+    m_format = nullptr;
+    m_pcmSize = 0;
+    m_pcm = nullptr;
+    if (m_resource != nullptr)
+        FreeResource(m_resource);  // the block is the resource's own memory
+    else
+        delete[] m_block;
+    m_resource = nullptr;
+    m_block = nullptr;
+}

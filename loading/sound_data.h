@@ -1,0 +1,44 @@
+// One loaded sound: its format and PCM inside one memory block, and the three
+// hashes of its key by which the cache finds it again.
+#ifndef ORVANE_SOUND_DATA_H
+#define ORVANE_SOUND_DATA_H
+
+#include <windows.h>
+#include <mmsystem.h>
+
+class CDSoundData {
+public:
+    CDSoundData();
+    virtual ~CDSoundData();
+
+    CDSoundData(const CDSoundData&) = delete;
+    CDSoundData& operator=(const CDSoundData&) = delete;
+
+    DWORD m_keyHash[3];       // all 0xFFFFFFFF until the cache stores them
+    HGLOBAL m_resource;       // non-null only for a WAVE sound used in place from a resource
+    WAVEFORMATEX* m_format;   // inside m_block
+    DWORD m_pcmSize;
+    BYTE* m_pcm;              // inside m_block
+    BYTE* m_block;            // heap block owned by the record, or the resource's memory
+};
+
+// Fills a fresh record from the file at path (RIFF WAVE or Ogg Vorbis).
+// Returns false, with the record holding nothing, when it cannot.
+bool LoadSoundFile(const char* path, CDSoundData* record);
+
+// Fills a fresh record from the resource name of type type in module.
+// Returns false, with the record holding nothing, when it cannot.
+bool LoadSoundResource(HMODULE module, const char* name, const char* type, CDSoundData* record);
+
+// Walks the RIFF WAVE image at block for its first "fmt " chunk and the
+// "data" chunk that goes with it. Only the first imageSize bytes are walked;
+// readableSize (at least imageSize) is how much memory may be read at block,
+// which bounds the WAVEFORMATEX handed on. A "data" chunk claiming more than
+// the image holds is cut to what it holds. Returns true when both were found.
+bool FindWaveChunks(const BYTE* block, DWORD imageSize, DWORD readableSize, WAVEFORMATEX** format,
+                    BYTE** pcm, DWORD* pcmSize);
+
+// True when the four bytes spell "OggS" in any mix of letter case.
+bool HasOggSignature(const BYTE* first4);
+
+#endif

@@ -1,0 +1,39 @@
+// Modules holding sound resources, on systems without Windows modules.
+//
+// An HMODULE here is one of two kinds of object made by these functions:
+//   a directory module: resource NAME of type TYPE is the file TYPE/NAME
+//     under the directory (found regardless of ASCII case);
+//   a memory module: the host adds (name, type, bytes) entries to it.
+// Pass either to PlayEffectResource / PlayBackgroundResource.
+#ifndef ORVANE_MODULE_H
+#define ORVANE_MODULE_H
+
+#include <windows.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Returns a new, empty memory module, or null when out of memory.
+HMODULE OrvaneCreateMemoryModule(void);
+
+// Copies size bytes into a new resource of the memory module. An entry with
+// the same name and type (in any case) is replaced. Returns FALSE for a
+// directory module, a null name or type, or when out of memory.
+BOOL OrvaneAddModuleResource(HMODULE module, const char* name, const char* type,
+                             const void* bytes, size_t size);
+
+// Returns a module over an existing directory, or null when it is not one.
+HMODULE OrvaneOpenDirectoryModule(const char* directory);
+
+// Number of resources loaded from the module and not yet freed.
+long OrvaneCountLoadedResources(HMODULE module);
+
+// Destroys a module made above. Resources still loaded stay valid until freed.
+void OrvaneDestroyModule(HMODULE module);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

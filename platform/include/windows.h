@@ -1,0 +1,109 @@
+// Stand-in for the part of the Windows API that Orvane calls, on systems
+// that do not have it. Types keep their Windows names and widths; the
+// functions behave as the loaders rely on the real ones to behave:
+//   files      CreateFileA / GetFileSizeEx / ReadFile / CloseHandle over POSIX
+//              descriptors; paths go to open() unchanged.
+//   resources  FindResourceA / LoadResource / LockResource / SizeofResource /
+//              FreeResource over the modules of orvane_module.h.
+//   C runtime  fopen_s and _vsnprintf_s, which the Windows C runtime offers
+//              and the C library here does not.
+#ifndef ORVANE_PLATFORM_WINDOWS_H
+#define ORVANE_PLATFORM_WINDOWS_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef uint32_t ULONG;
+typedef int32_t HRESULT;
+typedef void* HANDLE;
+typedef void* LPVOID;
+typedef const char* LPCSTR;
+typedef DWORD* LPDWORD;
+typedef LONG* LPLONG;
+
+struct HWND__;
+typedef struct HWND__* HWND;
+struct HINSTANCE__;
+typedef struct HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
+struct HRSRC__;
+typedef struct HRSRC__* HRSRC;
+typedef HANDLE HGLOBAL;
+
+typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
+
+typedef union _LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    int64_t QuadPart;
+} LARGE_INTEGER, *PLARGE_INTEGER;
+
+typedef struct _GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+} GUID;
+typedef const GUID* LPCGUID;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+#define WINAPI
+
+#define GENERIC_READ 0x80000000u
+#define FILE_SHARE_READ 0x00000001u
+#define OPEN_EXISTING 3u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
+
+#define S_OK ((HRESULT)0)
+#define E_FAIL ((HRESULT)0x80004005)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
+#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#define FAILED(hr) (((HRESULT)(hr)) < 0)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Files. The access, share, creation and attribute arguments are accepted
+// as the loaders pass them: an existing file, opened for reading.
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                   DWORD creation, DWORD attributes, HANDLE templateFile);
+BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD countRead, LPOVERLAPPED overlapped);
+BOOL CloseHandle(HANDLE file);
+
+// Module resources. Names and types are strings and match regardless of
+// ASCII case.
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL loaded);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+BOOL FreeResource(HGLOBAL loaded);
+
+// C runtime.
+#define _TRUNCATE ((size_t)-1)
+typedef int errno_t;
+errno_t fopen_s(FILE** stream, const char* path, const char* mode);
+int _vsnprintf_s(char* buffer, size_t bufferSize, size_t count, const char* format, va_list args);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,226 @@
+// Windows resource calls over the modules of orvane_module.h.
+//
+// HMODULE points at a CResourceModule, HRSRC at one of its CResourceEntry
+// records and HGLOBAL at a CLoadedResource made by LoadResource and deleted by
+// FreeResource. A module lives until it has been destroyed and every resource
+// loaded from it has been freed.
+#include <orvane_module.h>
+
+#include <dirent.h>
+#include <string.h>
+#include <strings.h>
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CResourceModule;
+
+struct CResourceEntry {
+    std::string m_name;
+    std::string m_type;
+    std::vector<BYTE> m_bytes;
+};
+
+struct CResourceModule {
+    std::string m_directory;  // empty for a memory module
+    bool m_isDirectory = false;
+    bool m_destroyed = false;
+    long m_loaded = 0;
+    // Newest first; entries are never removed while the module lives, so an
+    // HRSRC stays valid for the module's life.
+    std::vector<std::unique_ptr<CResourceEntry>> m_entries;
+};
+
+struct CLoadedResource {
+    CResourceModule* m_module;
+    CResourceEntry* m_entry;
+};
+
+CResourceModule* ModuleOf(HMODULE module)
+{
+    return reinterpret_cast<CResourceModule*>(module);
+}
+
+bool SameText(const std::string& a, const char* b)
+{
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+CResourceEntry* FindEntry(CResourceModule& module, const char* name, const char* type)
+{
+    for (auto& entry : module.m_entries)
+        if (SameText(entry->m_type, type) && SameText(entry->m_name, name))
+            return entry.get();
+    return nullptr;
+}
+
+// The entry of `directory` whose name equals `wanted` regardless of case.
+// Only names listed in the directory can match, so a name holding "/" or
+// ".." never leads outside it.
+bool FindDirectoryEntry(const std::string& directory, const char* wanted, std::string& found)
+{
+    if (wanted[0] == '\0' || strcmp(wanted, ".") == 0 || strcmp(wanted, "..") == 0)
+        return false;
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr)
+        return false;
+    bool matched = false;
+    while (dirent* item = readdir(listing)) {
+        if (strcasecmp(item->d_name, wanted) == 0) {
+            found = directory + "/" + item->d_name;
+            matched = true;
+            break;
+        }
+    }
+    closedir(listing);
+    return matched;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    bytes.clear();
+    BYTE piece[65536];
+    size_t got;
+    while ((got = fread(piece, 1, sizeof piece, file)) > 0)
+        bytes.insert(bytes.end(), piece, piece + got);
+    bool ok = ferror(file) == 0;
+    fclose(file);
+    return ok;
+}
+
+CResourceEntry* LoadDirectoryEntry(CResourceModule& module, const char* name, const char* type)
+{
+    std::string typeDirectory;
+    std::string path;
+    if (!FindDirectoryEntry(module.m_directory, type, typeDirectory) ||
+        !FindDirectoryEntry(typeDirectory, name, path))
+        return nullptr;
+    auto entry = std::make_unique<CResourceEntry>();
+    entry->m_name = name;
+    entry->m_type = type;
+    if (!ReadWholeFile(path, entry->m_bytes))
+        return nullptr;
+    module.m_entries.insert(module.m_entries.begin(), std::move(entry));
+    return module.m_entries.front().get();
+}
+
+}  // namespace
+
+extern "C" HMODULE OrvaneCreateMemoryModule(void)
+{
+    return reinterpret_cast<HMODULE>(new (std::nothrow) CResourceModule);
+}
+
+extern "C" BOOL OrvaneAddModuleResource(HMODULE module, const char* name, const char* type,
+                                        const void* bytes, size_t size)
+{
+    CResourceModule* owner = ModuleOf(module);
+    if (owner == nullptr || owner->m_isDirectory || name == nullptr || type == nullptr ||
+        (bytes == nullptr && size > 0))
+        return FALSE;
+    try {
+        auto entry = std::make_unique<CResourceEntry>();
+        entry->m_name = name;
+        entry->m_type = type;
+        const BYTE* first = static_cast<const BYTE*>(bytes);
+        entry->m_bytes.assign(first, first + size);
+        owner->m_entries.insert(owner->m_entries.begin(), std::move(entry));
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+extern "C" HMODULE OrvaneOpenDirectoryModule(const char* directory)
+{
+    if (directory == nullptr)
+        return nullptr;
+    DIR* listing = opendir(directory);
+    if (listing == nullptr)
+        return nullptr;
+    closedir(listing);
+    auto* module = new (std::nothrow) CResourceModule;
+    if (module != nullptr) {
+        module->m_directory = directory;
+        module->m_isDirectory = true;
+    }
+    return reinterpret_cast<HMODULE>(module);
+}
+
+extern "C" long OrvaneCountLoadedResources(HMODULE module)
+{
+    return module != nullptr ? ModuleOf(module)->m_loaded : 0;
+}
+
+extern "C" void OrvaneDestroyModule(HMODULE module)
+{
+    CResourceModule* owner = ModuleOf(module);
+    if (owner == nullptr)
+        return;
+    owner->m_destroyed = true;
+    if (owner->m_loaded == 0)
+        delete owner;
+}
+
+extern "C" HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
+{
+    CResourceModule* owner = ModuleOf(module);
+    if (owner == nullptr || owner->m_destroyed || name == nullptr || type == nullptr)
+        return nullptr;
+    CResourceEntry* entry = FindEntry(*owner, name, type);
+    if (entry == nullptr && owner->m_isDirectory) {
+        try {
+            entry = LoadDirectoryEntry(*owner, name, type);
+        } catch (const std::bad_alloc&) {
+            entry = nullptr;
+        }
+    }
+    return reinterpret_cast<HRSRC>(entry);
+}
+
+extern "C" HGLOBAL LoadResource(HMODULE module, HRSRC resource)
+{
+    CResourceModule* owner = ModuleOf(module);
+    if (owner == nullptr || resource == nullptr)
+        return nullptr;
+    auto* loaded = new (std::nothrow) CLoadedResource{owner, reinterpret_cast<CResourceEntry*>(resource)};
+    if (loaded != nullptr)
+        ++owner->m_loaded;
+    return loaded;
+}
+
+extern "C" LPVOID LockResource(HGLOBAL loaded)
+{
+    if (loaded == nullptr)
+        return nullptr;
+    std::vector<BYTE>& bytes = static_cast<CLoadedResource*>(loaded)->m_entry->m_bytes;
+    // An empty resource still has an address, as on Windows.
+    static BYTE s_empty;
+    return bytes.empty() ? &s_empty : bytes.data();
+}
+
+extern "C" DWORD SizeofResource(HMODULE module, HRSRC resource)
+{
+    if (module == nullptr || resource == nullptr)
+        return 0;
+    return static_cast<DWORD>(reinterpret_cast<CResourceEntry*>(resource)->m_bytes.size());
+}
+
+extern "C" BOOL FreeResource(HGLOBAL loaded)
+{
+    auto* resource = static_cast<CLoadedResource*>(loaded);
+    if (resource == nullptr)
+        return FALSE;
+    CResourceModule* owner = resource->m_module;
+    delete resource;
+    if (--owner->m_loaded == 0 && owner->m_destroyed)
+        delete owner;
+    return TRUE;
+}

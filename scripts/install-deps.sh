@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a job needs, if any are missing.
+# Usage: scripts/install-deps.sh build|test|play
+set -euo pipefail
+
+packages=(cmake make g++ pkg-config libopenal-dev libvorbisidec-dev libogg-dev)
+case "${1:-build}" in
+  build) ;;
+  play) packages+=(libvorbis-dev) ;;
+  test) packages+=(libgtest-dev libvorbis-dev) ;;
+  *) echo "usage: $0 build|test|play" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "== dependencies: all installed"
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  sudo="sudo"
+fi
+echo "== installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

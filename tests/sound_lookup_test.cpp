@@ -1,0 +1,149 @@
+// The sound cache: what shares a record and what does not.
+#include "cache/sound_lookup.h"
+#include "engine/orvane.h"
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
+
+#include <orvane_module.h>
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <string>
+
+namespace {
+
+class SoundLookup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_wave = RiffBuilder().Fmt().Data(32).Build();
+        m_path = m_dir.Write("boom.wav", m_wave);
+        m_module = OrvaneCreateMemoryModule();
+        m_other = OrvaneCreateMemoryModule();
+        for (HMODULE module : {m_module, m_other})
+            OrvaneAddModuleResource(module, "CLICK", "WAVE", m_wave.data(), m_wave.size());
+    }
+
+    void TearDown() override
+    {
+        m_engine.DestroySounds();
+        OrvaneDestroyModule(m_module);
+        OrvaneDestroyModule(m_other);
+    }
+
+    CDSoundData* File(const std::string& path) { return FindOrLoadSound(nullptr, path.c_str(), &m_engine, nullptr); }
+
+    CDSoundData* Resource(HMODULE module, const char* name, const char* type)
+    {
+        char typeBuffer[kTextBufferSize] = {};
+        FormatText(typeBuffer, kTextBufferSize, "%s", type);
+        return FindOrLoadSound(module, name, &m_engine, typeBuffer);
+    }
+
+    TempDir m_dir;
+    Bytes m_wave;
+    std::string m_path;
+    HMODULE m_module = nullptr;
+    HMODULE m_other = nullptr;
+    COrvane m_engine;
+};
+
+TEST_F(SoundLookup, SameNameFindsTheSameRecordWithoutTouchingTheFile)
+{
+    CDSoundData* first = File(m_path);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(remove(m_path.c_str()), 0);
+    EXPECT_EQ(File(m_path), first);
+    EXPECT_EQ(m_engine.m_sounds.GetSize(), 1);
+    EXPECT_NE(first->m_keyHash[0], 0xFFFFFFFFu);
+}
+
+TEST_F(SoundLookup, KeysThatDifferShareNothing)
+{
+    // Each name reaches the same bytes but makes its own key.
+    const std::string dir = m_dir.Path();
+    CDSoundData* records[] = {
+        File(m_path),
+        File(dir + "//boom.wav"),
+        File(dir + "/./boom.wav"),
+        Resource(m_module, "CLICK", "WAVE"),
+        Resource(m_module, "click", "WAVE"),
+        Resource(m_other, "CLICK", "WAVE"),
+    };
+    for (size_t i = 0; i < std::size(records); ++i) {
+        ASSERT_NE(records[i], nullptr) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(records[i], records[j]) << i << " and " << j;
+    }
+    EXPECT_EQ(m_engine.m_sounds.GetSize(), int(std::size(records)));
+}
+
+TEST_F(SoundLookup, FileAndResourceOfTheSameTextAreSeparate)
+{
+    OrvaneAddModuleResource(m_module, m_path.c_str(), "WAVE", m_wave.data(), m_wave.size());
+    CDSoundData* file = File(m_path);
+    CDSoundData* resource = Resource(m_module, m_path.c_str(), "WAVE");
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(resource, nullptr);
+    EXPECT_NE(file, resource);
+}
+
+TEST_F(SoundLookup, NameAndTypeJoinedByUnderscoreCanShareAKey)
+{
+    OrvaneAddModuleResource(m_module, "A_B", "WAVE", m_wave.data(), m_wave.size());
+    CDSoundData* first = Resource(m_module, "A_B", "WAVE");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Resource(m_module, "A", "B_WAVE"), first) << "same key DSH_<module>_A_B_WAVE";
+}
+
+TEST_F(SoundLookup, FailedLoadLeavesNoTraceAndIsRetried)
+{
+    std::string path = m_dir.Write("late.wav", {'n', 'o', 't', ' ', 'y', 'e', 't'});
+    EXPECT_EQ(File(path), nullptr);
+    EXPECT_EQ(m_engine.m_sounds.GetSize(), 0);
+    m_dir.Write("late.wav", m_wave);
+    EXPECT_NE(File(path), nullptr) << "the loader runs again";
+    EXPECT_EQ(Resource(m_module, "ABSENT", "WAVE"), nullptr);
+    EXPECT_EQ(m_engine.m_sounds.GetSize(), 1);
+}
+
+TEST_F(SoundLookup, EmptyOrOversizedNamesLoadNothing)
+{
+    EXPECT_EQ(FindOrLoadSound(nullptr, nullptr, &m_engine, nullptr), nullptr);
+    EXPECT_EQ(FindOrLoadSound(nullptr, "", &m_engine, nullptr), nullptr);
+    EXPECT_EQ(Resource(m_module, "", "WAVE"), nullptr);
+
+    // "DSF_" + 255 characters is the longest key; one more and the key would
+    // be cut into another sound's name.
+    std::string folder = m_dir.Path() + "/";
+    std::string longest = folder + std::string(255 - folder.size() - 4, 'x') + ".wav";
+    ASSERT_EQ(longest.size(), 255u);
+    m_dir.Write(longest.substr(folder.size()), m_wave);
+    EXPECT_NE(File(longest), nullptr);
+    std::string tooLong = folder + std::string(256 - folder.size() - 4, 'x') + ".wav";
+    m_dir.Write(tooLong.substr(folder.size()), m_wave);
+    EXPECT_EQ(File(tooLong), nullptr);
+    EXPECT_EQ(m_engine.m_sounds.GetSize(), 1);
+}
+
+TEST(FormatText, NeverWritesPastItsBufferAndReportsCutText)
+{
+    char buffer[kTextBufferSize + 16];
+    memset(buffer, '#', sizeof buffer);
+    std::string fits(259, 'a');
+    EXPECT_EQ(FormatText(buffer, kTextBufferSize, "%s", fits.c_str()), 259);
+    EXPECT_EQ(std::string(buffer), fits);
+
+    memset(buffer, '#', sizeof buffer);
+    std::string cut(400, 'b');
+    EXPECT_LT(FormatText(buffer, kTextBufferSize, "%s", cut.c_str()), 0);
+    EXPECT_EQ(buffer[kTextBufferSize - 1], '\0');
+    EXPECT_EQ(buffer[kTextBufferSize], '#');
+
+    EXPECT_EQ(FormatText(buffer, kTextBufferSize, "DSH_%u_%s_%s", 4194304u, "CLICK", "WAVE"), 22);
+    EXPECT_STREQ(buffer, "DSH_4194304_CLICK_WAVE");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// Writes the demo sounds of the README's scene into a folder: a tone, a
+// click and a short melody as 16-bit PCM WAVE files.
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void Put(std::vector<uint8_t>& out, uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+bool WriteWave(const std::string& path, const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate)
+{
+    std::vector<uint8_t> out;
+    const uint32_t pcmBytes = uint32_t(samples.size() * 2);
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    Put(out, 36 + pcmBytes, 4);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    Put(out, 16, 4);
+    Put(out, 1, 2);
+    Put(out, channels, 2);
+    Put(out, rate, 4);
+    Put(out, rate * channels * 2, 4);
+    Put(out, channels * 2, 2);
+    Put(out, 16, 2);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    Put(out, pcmBytes, 4);
+    for (int16_t s : samples)
+        Put(out, uint16_t(s), 2);
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = fwrite(out.data(), 1, out.size(), file) == out.size();
+    return fclose(file) == 0 && ok;
+}
+
+int16_t Sample(double value)
+{
+    return int16_t(lrint(fmax(-1.0, fmin(1.0, value)) * 32767.0));
+}
+
+// A stereo pad that loops cleanly: a whole number of periods per channel.
+std::vector<int16_t> Tone(uint32_t rate)
+{
+    const int frames = int(rate * 2);
+    std::vector<int16_t> out;
+    for (int i = 0; i < frames; ++i) {
+        double t = double(i) / rate;
+        out.push_back(Sample(0.18 * sin(2 * kPi * 110 * t) + 0.08 * sin(2 * kPi * 220 * t)));
+        out.push_back(Sample(0.18 * sin(2 * kPi * 165 * t) + 0.08 * sin(2 * kPi * 330 * t)));
+    }
+    return out;
+}
+
+std::vector<int16_t> Click(uint32_t rate)
+{
+    const int frames = int(rate * 0.06);
+    std::vector<int16_t> out;
+    uint32_t noise = 12345;
+    for (int i = 0; i < frames; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        double envelope = exp(-double(i) / (rate * 0.008));
+        double white = double(int32_t(noise >> 16) - 32768) / 32768.0;
+        out.push_back(Sample(0.7 * envelope * (0.6 * white + 0.4 * sin(2 * kPi * 1800 * i / rate))));
+    }
+    return out;
+}
+
+std::vector<int16_t> Melody(uint32_t rate)
+{
+    const double notes[] = {523.25, 659.25, 783.99, 1046.5, 783.99, 659.25, 523.25};
+    const int noteFrames = int(rate * 0.18);
+    std::vector<int16_t> out;
+    for (double frequency : notes) {
+        for (int i = 0; i < noteFrames; ++i) {
+            double t = double(i) / rate;
+            double envelope = fmin(1.0, i / (rate * 0.005)) * exp(-t * 6.0);
+            out.push_back(Sample(0.45 * envelope * sin(2 * kPi * frequency * t)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    bool ok = WriteWave(folder + "/tone.wav", Tone(44100), 2, 44100) &&
+              WriteWave(folder + "/click.wav", Click(22050), 1, 22050) &&
+              WriteWave(folder + "/melody.wav", Melody(32000), 1, 32000);
+    if (!ok) {
+        fprintf(stderr, "%s: cannot write the demo sounds into %s\n", argv[0], folder.c_str());
+        return 1;
+    }
+    printf("wrote %s/tone.wav, click.wav, melody.wav\n", folder.c_str());
+    return 0;
+}
