@@ -1,6 +1,7 @@
+// The engine's lifecycle and its volumes.
 #include "orvane.h"
 
-COrvane::COrvane() = default;
+COrvane::COrvane() : m_effectVolume(-10), m_backgroundVolume(-10), m_directSound(nullptr) {}
 
 COrvane::~COrvane() = default;
 
@@ -9,4 +10,65 @@ void COrvane::DestroySounds()
     for (int i = 0; i < m_sounds.GetSize(); ++i)
         delete m_sounds.GetAt(i);
     m_sounds.RemoveAll();
+}
+
+bool COrvane::Initialize(HWND window)
+{
+    // A device already held is not looked at: each call makes a new one.
+    if (FAILED(DirectSoundCreate(nullptr, &m_directSound, nullptr)) || m_directSound == nullptr) {
+        m_directSound = nullptr;
+        return false;
+    }
+    if (SUCCEEDED(m_directSound->SetCooperativeLevel(window, DSSCL_NORMAL)))
+        return true;
+    m_directSound->Release();
+    m_directSound = nullptr;
+    return false;
+}
+
+void COrvane::Release()
+{
+    // Buffers are released, not stopped: releasing ends their sound.
+    auto releaseBuffer = [](CDSoundBuffer& channel) {
+        if (channel.m_buffer != nullptr) {
+            channel.m_buffer->Release();
+            channel.m_buffer = nullptr;
+        }
+    };
+    releaseBuffer(m_backgroundChannel);
+    for (CDSoundBuffer& channel : m_effectChannels)
+        releaseBuffer(channel);
+    DestroySounds();
+    if (m_directSound != nullptr) {
+        m_directSound->Release();
+        m_directSound = nullptr;
+    }
+    delete this;
+}
+
+bool COrvane::SetEffectVolume(int volume)
+{
+    m_effectVolume = volume;
+    for (CDSoundBuffer& channel : m_effectChannels)
+        if (channel.m_buffer != nullptr)
+            channel.m_buffer->SetVolume(volume);
+    return true;
+}
+
+int COrvane::GetEffectVolume()
+{
+    return m_effectVolume;
+}
+
+bool COrvane::SetBackgroundVolume(int volume)
+{
+    m_backgroundVolume = volume;
+    if (m_backgroundChannel.m_buffer != nullptr)
+        m_backgroundChannel.m_buffer->SetVolume(volume);
+    return true;
+}
+
+int COrvane::GetBackgroundVolume()
+{
+    return m_backgroundVolume;
 }

@@ -1,19 +1,50 @@
-// The engine: its device, its channels and its sound cache.
+// The engine: its device, its ten effect channels and background channel,
+// and its sound cache.
 #ifndef ORVANE_ENGINE_H
 #define ORVANE_ENGINE_H
 
 #include "../cache/array_template.h"
 #include "../loading/sound_data.h"
+#include "IOrvane.h"
+#include "sound_buffer.h"
 
-class COrvane {
+constexpr int kEffectChannels = 10;
+
+class COrvane : public IOrvane {
 public:
     COrvane();
-    virtual ~COrvane();
+    ~COrvane() override;
+
+    void Release() override;
+    bool Initialize(HWND window) override;
+    bool StopAllEffects() override;
+    bool PlayEffectResource(HMODULE module, const char* name, const char* type, bool loop) override;
+    bool PlayEffectFile(const char* path, bool loop) override;
+    bool StopBackground() override;
+    bool PlayBackgroundResource(HMODULE module, const char* name, const char* type, bool loop) override;
+    bool PlayBackgroundFile(const char* path, bool loop) override;
+    bool IsBackgroundPlaying() override;
+    bool SetEffectVolume(int volume) override;
+    int GetEffectVolume() override;
+    bool SetBackgroundVolume(int volume) override;
+    int GetBackgroundVolume() override;
 
     // Destroys every cached record and empties the list.
     void DestroySounds();
 
+    LONG m_effectVolume;
+    LONG m_backgroundVolume;
+    IDirectSound* m_directSound;
+    CDSoundBuffer m_effectChannels[kEffectChannels];
+    CDSoundBuffer m_backgroundChannel;
     CArrayTemplate<CDSoundData*, CDSoundData* const&> m_sounds;
+
+private:
+    // The checks every play starts with, then the lookup; null on failure.
+    CDSoundData* FindFileSound(const char* path);
+    CDSoundData* FindResourceSound(HMODULE module, const char* name, const char* type);
+    void PlayEffect(CDSoundData* sound, bool loop);
+    void PlayBackground(CDSoundData* sound, bool loop);
 };
 
 #endif

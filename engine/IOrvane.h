@@ -1,0 +1,50 @@
+// Orvane's interface: the one header a host includes.
+//
+// CreateOrvane returns a new engine. Call Initialize with one of your
+// windows, then play, stop, query and set volumes in any order, and end the
+// engine with Release. Strings are NUL-terminated 8-bit ANSI text, read and
+// never kept. Volumes are hundredths of a decibel: 0 is full volume, negative
+// values are quieter; both start at -10.
+#ifndef ORVANE_IORVANE_H
+#define ORVANE_IORVANE_H
+
+#include <windows.h>
+
+// The order of these operations is the library's binary interface.
+class IOrvane {
+public:
+    // Releases every buffer, cached sound and the device, and deletes the
+    // engine. The pointer is invalid afterwards.
+    virtual void Release() = 0;
+    // Creates the sound device for the window. False when there is none or
+    // it refuses the window; may be retried.
+    virtual bool Initialize(HWND window) = 0;
+    // Stops every effect channel. Always true.
+    virtual bool StopAllEffects() = 0;
+    // Plays resource name of type type ("WAVE" when null or empty) from
+    // module as an effect. False without a device, with an empty name, or
+    // when the sound cannot be loaded; true once it is loaded.
+    virtual bool PlayEffectResource(HMODULE module, const char* name, const char* type, bool loop) = 0;
+    // Plays the file as an effect; results as PlayEffectResource.
+    virtual bool PlayEffectFile(const char* path, bool loop) = 0;
+    // Stops the background sound. True when nothing was playing.
+    virtual bool StopBackground() = 0;
+    // Plays the resource as the background, replacing the one before.
+    virtual bool PlayBackgroundResource(HMODULE module, const char* name, const char* type, bool loop) = 0;
+    // Plays the file as the background, replacing the one before.
+    virtual bool PlayBackgroundFile(const char* path, bool loop) = 0;
+    // True while a background sound plays.
+    virtual bool IsBackgroundPlaying() = 0;
+    // Sets the volume of effects, playing and later ones. Always true.
+    virtual bool SetEffectVolume(int volume) = 0;
+    virtual int GetEffectVolume() = 0;
+    // Sets the volume of the background, playing and later. Always true.
+    virtual bool SetBackgroundVolume(int volume) = 0;
+    virtual int GetBackgroundVolume() = 0;
+    virtual ~IOrvane() {}
+};
+
+// Returns a new engine, or null when out of memory.
+extern "C" IOrvane* CreateOrvane(void);
+
+#endif

@@ -1,0 +1,105 @@
+// The play, stop and query operations, and the choice of channel.
+#include "../cache/sound_lookup.h"
+#include "orvane.h"
+
+#include <string.h>
+
+CDSoundData* COrvane::FindFileSound(const char* path)
+{
+    if (m_directSound == nullptr || path == nullptr || path[0] == '\0')
+        return nullptr;
+    return FindOrLoadSound(nullptr, path, this, nullptr);
+}
+
+CDSoundData* COrvane::FindResourceSound(HMODULE module, const char* name, const char* type)
+{
+    if (m_directSound == nullptr || name == nullptr || name[0] == '\0')
+        return nullptr;
+    char typeBuffer[kTextBufferSize];
+    memset(typeBuffer, 0, sizeof typeBuffer);
+    strcpy(typeBuffer, "WAVE");
+    // A type too long for the buffer would be cut into another type.
+    if (type != nullptr && type[0] != '\0' && FormatText(typeBuffer, kTextBufferSize, "%s", type) < 0)
+        return nullptr;
+    return FindOrLoadSound(module, name, this, typeBuffer);
+}
+
+void COrvane::PlayEffect(CDSoundData* sound, bool loop)
+{
+    // The first channel that is not playing; channel 0 when all ten are.
+    CDSoundBuffer* channel = nullptr;
+    for (CDSoundBuffer& candidate : m_effectChannels) {
+        if (!candidate.IsPlaying()) {
+            channel = &candidate;
+            break;
+        }
+    }
+    if (channel == nullptr) {
+        channel = &m_effectChannels[0];
+        channel->Stop();
+    }
+    channel->Create(m_directSound, sound->m_format, sound->m_pcm, sound->m_pcmSize);
+    if (channel->m_buffer != nullptr)
+        channel->Play(loop, m_effectVolume);
+}
+
+void COrvane::PlayBackground(CDSoundData* sound, bool loop)
+{
+    if (m_backgroundChannel.IsPlaying())
+        m_backgroundChannel.Stop();
+    m_backgroundChannel.Create(m_directSound, sound->m_format, sound->m_pcm, sound->m_pcmSize);
+    m_backgroundChannel.Play(loop, m_backgroundVolume);
+}
+
+bool COrvane::PlayEffectResource(HMODULE module, const char* name, const char* type, bool loop)
+{
+    CDSoundData* sound = FindResourceSound(module, name, type);
+    if (sound == nullptr)
+        return false;
+    PlayEffect(sound, loop);
+    return true;
+}
+
+bool COrvane::PlayEffectFile(const char* path, bool loop)
+{
+    CDSoundData* sound = FindFileSound(path);
+    if (sound == nullptr)
+        return false;
+    PlayEffect(sound, loop);
+    return true;
+}
+
+bool COrvane::PlayBackgroundResource(HMODULE module, const char* name, const char* type, bool loop)
+{
+    CDSoundData* sound = FindResourceSound(module, name, type);
+    if (sound == nullptr)
+        return false;
+    PlayBackground(sound, loop);
+    return true;
+}
+
+bool COrvane::PlayBackgroundFile(const char* path, bool loop)
+{
+    CDSoundData* sound = FindFileSound(path);
+    if (sound == nullptr)
+        return false;
+    PlayBackground(sound, loop);
+    return true;
+}
+
+bool COrvane::StopAllEffects()
+{
+    for (CDSoundBuffer& channel : m_effectChannels)
+        channel.Stop();
+    return true;
+}
+
+bool COrvane::StopBackground()
+{
+    return m_backgroundChannel.Stop();
+}
+
+bool COrvane::IsBackgroundPlaying()
+{
+    return m_backgroundChannel.IsPlaying();
+}

@@ -1,0 +1,89 @@
+#include "sound_buffer.h"
+
+#include <string.h>
+
+CDSoundBuffer::CDSoundBuffer() : m_buffer(nullptr) {}
+
+CDSoundBuffer::~CDSoundBuffer()
+{
+    if (m_buffer != nullptr) {
+        Stop();
+        m_buffer->Release();
+        m_buffer = nullptr;
+    }
+}
+
+bool CDSoundBuffer::Create(IDirectSound* device, WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
+{
+    if (m_buffer != nullptr) {
+        m_buffer->Release();  // not stopped first: releasing ends its sound
+        m_buffer = nullptr;
+    }
+    DSBUFFERDESC desc;
+    memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DSBCAPS_STATIC | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
+    desc.dwBufferBytes = pcmSize;
+    desc.dwReserved = 0;
+    desc.lpwfxFormat = format;
+    if (FAILED(device->CreateSoundBuffer(&desc, &m_buffer, nullptr))) {
+        m_buffer = nullptr;
+        return false;
+    }
+    if (!Fill(pcm, pcmSize)) {
+        m_buffer->Release();
+        m_buffer = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool CDSoundBuffer::Fill(const BYTE* pcm, DWORD pcmSize)
+{
+    void* region = nullptr;
+    DWORD regionSize = 0;
+    HRESULT locked = m_buffer->Lock(0, 0, &region, &regionSize, nullptr, nullptr, DSBLOCK_ENTIREBUFFER);
+    if (locked == DSERR_BUFFERLOST) {
+        m_buffer->Restore();
+        locked = m_buffer->Lock(0, 0, &region, &regionSize, nullptr, nullptr, DSBLOCK_ENTIREBUFFER);
+    }
+    if (FAILED(locked))
+        return false;
+    // The device may round the buffer up to whole frames: never read past
+    // the PCM, and silence what lies beyond it.
+    const DWORD copied = regionSize < pcmSize ? regionSize : pcmSize;
+    memcpy(region, pcm, copied);
+    memset(static_cast<BYTE*>(region) + copied, 0, regionSize - copied);
+    return SUCCEEDED(m_buffer->Unlock(region, regionSize, nullptr, 0));
+}
+
+bool CDSoundBuffer::Play(bool loop, LONG volume)
+{
+    if (m_buffer == nullptr)
+        return false;
+    m_buffer->SetCurrentPosition(0);
+    m_buffer->SetVolume(volume);
+    return SUCCEEDED(m_buffer->Play(0, 0, loop ? DSBPLAY_LOOPING : 0));
+}
+
+bool CDSoundBuffer::Stop()
+{
+    if (m_buffer == nullptr)
+        return true;
+    DWORD status = 0;
+    if (FAILED(m_buffer->GetStatus(&status))) {
+        m_buffer->Stop();
+        return true;
+    }
+    if ((status & DSBSTATUS_PLAYING) == 0)
+        return true;
+    return SUCCEEDED(m_buffer->Stop());
+}
+
+bool CDSoundBuffer::IsPlaying()
+{
+    DWORD status = 0;
+    if (m_buffer == nullptr || FAILED(m_buffer->GetStatus(&status)))
+        return false;
+    return (status & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING)) != 0;
+}

@@ -1,0 +1,31 @@
+// One playback channel: at most one static secondary buffer, made afresh for
+// each sound it plays.
+#ifndef ORVANE_SOUND_BUFFER_H
+#define ORVANE_SOUND_BUFFER_H
+
+#include <windows.h>
+#include <dsound.h>
+
+class CDSoundBuffer {
+public:
+    CDSoundBuffer();
+    virtual ~CDSoundBuffer();
+
+    CDSoundBuffer(const CDSoundBuffer&) = delete;
+    CDSoundBuffer& operator=(const CDSoundBuffer&) = delete;
+
+    // Releases the old buffer, then makes one in format of pcmSize bytes and
+    // copies the PCM in. False, with the channel empty, on any failure.
+    bool Create(IDirectSound* device, WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize);
+    // Copies the PCM into the whole buffer, restoring it once if it was lost.
+    bool Fill(const BYTE* pcm, DWORD pcmSize);
+    // Starts from the first byte at the volume. False when empty or refused.
+    bool Play(bool loop, LONG volume);
+    // True unless the device refuses to stop a playing buffer.
+    bool Stop();
+    bool IsPlaying();
+
+    IDirectSoundBuffer* m_buffer;
+};
+
+#endif
