@@ -1,0 +1,205 @@
+// The channel against a scripted device: what it asks of the device, and in
+// which order.
+#include "engine/orvane.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using CallList = std::vector<std::string>;
+
+// Records every call; results are set by the test.
+struct CallLog {
+    std::vector<std::string> calls;
+    int lostLocks = 0;        // Locks that report the memory lost before one succeeds
+    bool createFails = false;
+    DWORD lockBytes = 0;      // 0: the size asked for
+    DWORD status = 0;
+    int liveBuffers = 0;
+    BYTE memory[64] = {};
+};
+
+class CFakeBuffer : public IDirectSoundBuffer {
+public:
+    CFakeBuffer(CallLog& log, DWORD size) : m_log(log), m_size(size) { ++m_log.liveBuffers; }
+    HRESULT GetStatus(LPDWORD status) override { return Log("GetStatus"), *status = m_log.status, DS_OK; }
+    HRESULT Lock(DWORD, DWORD, LPVOID* audio1, LPDWORD bytes1, LPVOID*, LPDWORD, DWORD) override
+    {
+        Log("Lock");
+        if (m_log.lostLocks > 0) {
+            --m_log.lostLocks;
+            return DSERR_BUFFERLOST;
+        }
+        *audio1 = m_log.memory;
+        *bytes1 = m_log.lockBytes != 0 ? m_log.lockBytes : m_size;
+        return DS_OK;
+    }
+    HRESULT Play(DWORD, DWORD, DWORD flags) override { return Log(flags ? "Play looping" : "Play once"), DS_OK; }
+    HRESULT SetCurrentPosition(DWORD position) override { return Log("SetCurrentPosition " + std::to_string(position)), DS_OK; }
+    HRESULT SetVolume(LONG volume) override { return Log("SetVolume " + std::to_string(volume)), DS_OK; }
+    HRESULT Stop() override { return Log("Stop"), DS_OK; }
+    HRESULT Unlock(LPVOID, DWORD, LPVOID, DWORD) override { return Log("Unlock"), DS_OK; }
+    HRESULT Restore() override { return Log("Restore"), DS_OK; }
+    ULONG Release() override
+    {
+        Log("Release");
+        --m_log.liveBuffers;
+        delete this;
+        return 0;
+    }
+
+private:
+    virtual ~CFakeBuffer() = default;
+    HRESULT Log(const std::string& call)
+    {
+        m_log.calls.push_back(call);
+        return DS_OK;
+    }
+    CallLog& m_log;
+    DWORD m_size;
+};
+
+class CFakeDevice : public IDirectSound {
+public:
+    explicit CFakeDevice(CallLog& log) : m_log(log) {}
+    HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN) override
+    {
+        m_log.calls.push_back("CreateSoundBuffer " + std::to_string(desc->dwBufferBytes));
+        m_lastDesc = *desc;
+        if (m_log.createFails)
+            return DSERR_BADFORMAT;
+        *buffer = new CFakeBuffer(m_log, desc->dwBufferBytes);
+        return DS_OK;
+    }
+    HRESULT SetCooperativeLevel(HWND, DWORD) override { return DS_OK; }
+    ULONG Release() override
+    {
+        m_log.calls.push_back("device Release");
+        return 0;
+    }
+    DSBUFFERDESC m_lastDesc = {};
+
+private:
+    CallLog& m_log;
+};
+
+class Channel : public ::testing::Test {
+protected:
+    bool Create(DWORD size = 16) { return m_channel.Create(&m_device, &m_format, m_pcm, size); }
+    std::vector<std::string> TakeCalls()
+    {
+        std::vector<std::string> calls;
+        calls.swap(m_log.calls);
+        return calls;
+    }
+
+    CallLog m_log;
+    CFakeDevice m_device{m_log};
+    WAVEFORMATEX m_format = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    BYTE m_pcm[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    CDSoundBuffer m_channel;
+};
+
+TEST_F(Channel, CreateDescribesAStaticBufferAndFillsItWhole)
+{
+    ASSERT_TRUE(Create());
+    EXPECT_EQ(TakeCalls(), (CallList{"CreateSoundBuffer 16", "Lock", "Unlock"}));
+    const DSBUFFERDESC& desc = m_device.m_lastDesc;
+    EXPECT_EQ(desc.dwSize, sizeof(DSBUFFERDESC));
+    EXPECT_EQ(desc.dwFlags, DSBCAPS_STATIC | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME);
+    EXPECT_EQ(desc.lpwfxFormat, &m_format);
+    EXPECT_EQ(memcmp(m_log.memory, m_pcm, 16), 0);
+}
+
+TEST_F(Channel, ALostBufferIsRestoredOnce)
+{
+    m_log.lostLocks = 1;
+    ASSERT_TRUE(Create());
+    EXPECT_EQ(TakeCalls(), (CallList{"CreateSoundBuffer 16", "Lock", "Restore", "Lock", "Unlock"}));
+
+    m_log.lostLocks = 2;
+    EXPECT_FALSE(Create());
+    EXPECT_EQ(TakeCalls(), (CallList{"Release", "CreateSoundBuffer 16", "Lock", "Restore", "Lock", "Release"}));
+    EXPECT_EQ(m_channel.m_buffer, nullptr);
+    EXPECT_EQ(m_log.liveBuffers, 0);
+}
+
+TEST_F(Channel, FillNeverReadsPastThePcmAndSilencesTheRest)
+{
+    memset(m_log.memory, 0xEE, sizeof m_log.memory);
+    m_log.lockBytes = 20;  // a device rounding the buffer up
+    ASSERT_TRUE(Create(15));
+    EXPECT_EQ(memcmp(m_log.memory, m_pcm, 15), 0);
+    for (int i = 15; i < 20; ++i)
+        EXPECT_EQ(m_log.memory[i], 0) << i;
+    EXPECT_EQ(m_log.memory[20], 0xEE);
+}
+
+TEST_F(Channel, AFailedCreateLeavesTheChannelEmpty)
+{
+    ASSERT_TRUE(Create());
+    m_log.createFails = true;
+    EXPECT_FALSE(Create());
+    EXPECT_EQ(m_channel.m_buffer, nullptr);
+    EXPECT_EQ(m_log.liveBuffers, 0);
+}
+
+TEST_F(Channel, CreateReleasesAPlayingBufferWithoutStoppingIt)
+{
+    ASSERT_TRUE(Create());
+    m_channel.Play(false, -10);
+    m_log.status = DSBSTATUS_PLAYING;
+    TakeCalls();
+    ASSERT_TRUE(Create());
+    EXPECT_EQ(TakeCalls(), (CallList{"Release", "CreateSoundBuffer 16", "Lock", "Unlock"}));
+}
+
+TEST_F(Channel, PlayRewindsSetsTheVolumeAndStarts)
+{
+    EXPECT_FALSE(m_channel.Play(false, 0)) << "empty channel";
+    ASSERT_TRUE(Create());
+    TakeCalls();
+    EXPECT_TRUE(m_channel.Play(true, -600));
+    EXPECT_EQ(TakeCalls(), (CallList{"SetCurrentPosition 0", "SetVolume -600", "Play looping"}));
+}
+
+TEST_F(Channel, StopAsksTheDeviceOnlyWhenSomethingPlays)
+{
+    EXPECT_TRUE(m_channel.Stop());
+    EXPECT_FALSE(m_channel.IsPlaying());
+    ASSERT_TRUE(Create());
+    TakeCalls();
+    m_log.status = 0;
+    EXPECT_TRUE(m_channel.Stop());
+    EXPECT_EQ(TakeCalls(), (CallList{"GetStatus"})) << "an ended sound is not stopped";
+    m_log.status = DSBSTATUS_LOOPING;
+    EXPECT_TRUE(m_channel.IsPlaying());
+    m_log.status = DSBSTATUS_PLAYING;
+    TakeCalls();
+    EXPECT_TRUE(m_channel.Stop());
+    EXPECT_EQ(TakeCalls(), (CallList{"GetStatus", "Stop"}));
+}
+
+TEST(EngineRelease, ReleasesBuffersWithoutStoppingThemThenTheDevice)
+{
+    CallLog log;
+    CFakeDevice device(log);
+    IOrvane* host = CreateOrvane();
+    auto* engine = static_cast<COrvane*>(host);
+    engine->m_directSound = &device;
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    BYTE pcm[16] = {};
+    engine->m_backgroundChannel.Create(&device, &format, pcm, 16);
+    engine->m_effectChannels[4].Create(&device, &format, pcm, 16);
+    engine->m_sounds.Add(new CDSoundData);
+    log.status = DSBSTATUS_PLAYING;
+    log.calls.clear();
+    host->Release();
+    EXPECT_EQ(log.calls, (CallList{"Release", "Release", "device Release"}));
+    EXPECT_EQ(log.liveBuffers, 0);
+}
+
+}  // namespace

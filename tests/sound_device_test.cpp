@@ -1,0 +1,214 @@
+// The DirectSound-shaped device on OpenAL: what a caller can tell of it must
+// match DirectSound.
+#include "support/loopback_engine.h"
+
+#include <dsound.h>
+
+#include <math.h>
+
+#include <vector>
+
+namespace {
+
+class Device : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OrvaneSelectLoopback(kOutputRate, ORVANE_SAMPLES_FLOAT32);
+        ASSERT_EQ(DirectSoundCreate(nullptr, &m_device, nullptr), DS_OK);
+        ASSERT_EQ(m_device->SetCooperativeLevel(TestWindow(), DSSCL_NORMAL), DS_OK);
+    }
+    void TearDown() override
+    {
+        for (IDirectSoundBuffer* buffer : m_buffers)
+            buffer->Release();
+        m_device->Release();
+        OrvaneSelectLoopback(0, ORVANE_SAMPLES_FLOAT32);
+    }
+
+    HRESULT Create(const WAVEFORMATEX* format, DWORD bytes, IDirectSoundBuffer** buffer = nullptr)
+    {
+        DSBUFFERDESC desc = {};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DSBCAPS_STATIC | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
+        desc.dwBufferBytes = bytes;
+        desc.lpwfxFormat = const_cast<WAVEFORMATEX*>(format);
+        IDirectSoundBuffer* made = nullptr;
+        HRESULT result = m_device->CreateSoundBuffer(&desc, &made, nullptr);
+        if (made != nullptr)
+            m_buffers.push_back(made);
+        if (buffer != nullptr)
+            *buffer = made;
+        return result;
+    }
+
+    // A buffer of the format holding bytes, started once at full volume.
+    IDirectSoundBuffer* Start(const WAVEFORMATEX& format, const Bytes& pcm)
+    {
+        IDirectSoundBuffer* buffer = nullptr;
+        EXPECT_EQ(Create(&format, DWORD(pcm.size()), &buffer), DS_OK);
+        if (buffer == nullptr)
+            return nullptr;
+        void* region;
+        DWORD size;
+        EXPECT_EQ(buffer->Lock(0, 0, &region, &size, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+        memcpy(region, pcm.data(), pcm.size());
+        EXPECT_EQ(buffer->Unlock(region, size, nullptr, 0), DS_OK);
+        buffer->SetVolume(0);
+        buffer->Play(0, 0, 0);
+        return buffer;
+    }
+
+    Level LevelAfter(DWORD frames)
+    {
+        std::vector<float> out(size_t(frames) * 2);
+        EXPECT_TRUE(OrvaneRenderLoopback(m_device, out.data(), frames));
+        return {out[out.size() - 2], out[out.size() - 1]};
+    }
+
+    IDirectSound* m_device = nullptr;
+    std::vector<IDirectSoundBuffer*> m_buffers;
+};
+
+WAVEFORMATEX Format(WORD tag, WORD channels, DWORD rate, WORD bits, WORD cbSize = 0)
+{
+    WORD align = WORD(channels * bits / 8);
+    return {tag, channels, rate, rate * align, align, bits, cbSize};
+}
+
+// WAVE_FORMAT_EXTENSIBLE: the 18-byte header, then valid bits, channel mask
+// and the subformat GUID.
+struct Extensible {
+    WAVEFORMATEX format;
+    BYTE extra[22];
+};
+
+Extensible MakeExtensible(WORD channels, WORD bits, BYTE subtype, WORD cbSize = 22)
+{
+    Extensible e = {Format(0xFFFE, channels, 44100, bits, cbSize), {}};
+    e.extra[0] = BYTE(bits);
+    const BYTE guid[16] = {subtype, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    memcpy(e.extra + 6, guid, 16);
+    return e;
+}
+
+TEST_F(Device, AcceptsAndRefusesFormatsAsDirectSoundDoes)
+{
+    struct Case {
+        const char* why;
+        WAVEFORMATEX format;
+        DWORD bytes;
+        HRESULT expected;
+    } cases[] = {
+        {"8-bit mono", Format(1, 1, 22050, 8), 100, DS_OK},
+        {"16-bit stereo", Format(1, 2, 44100, 16), 100, DS_OK},
+        {"24-bit", Format(1, 2, 48000, 24), 96, DS_OK},
+        {"32-bit integer", Format(1, 1, 48000, 32), 96, DS_OK},
+        {"32-bit float", Format(3, 2, 48000, 32), 96, DS_OK},
+        {"quad", Format(1, 4, 44100, 16), 96, DS_OK},
+        {"5.1", Format(1, 6, 44100, 16), 96, DS_OK},
+        {"7.1", Format(1, 8, 44100, 16), 96, DS_OK},
+        {"ADPCM", Format(2, 1, 22050, 4), 96, DSERR_UNSUPPORTED},
+        {"no channels", Format(1, 0, 22050, 16), 96, DSERR_INVALIDPARAM},
+        {"rate 0", Format(1, 1, 0, 16), 96, DSERR_INVALIDPARAM},
+        {"12 bits", Format(1, 1, 22050, 12), 96, DSERR_INVALIDPARAM},
+        {"block align disagrees", {1, 2, 22050, 88200, 2, 16, 0}, 96, DSERR_INVALIDPARAM},
+        {"no bytes", Format(1, 1, 22050, 16), 0, DSERR_INVALIDPARAM},
+        {"3 channels", Format(1, 3, 22050, 16), 96, DSERR_BADFORMAT},
+        {"9 channels", Format(1, 9, 22050, 16), 90, DSERR_BADFORMAT},
+        {"64-bit float", Format(3, 1, 22050, 64), 96, DSERR_BADFORMAT},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Create(&c.format, c.bytes), c.expected) << c.why;
+
+    Extensible pcm = MakeExtensible(2, 16, 1), floats = MakeExtensible(2, 32, 3);
+    Extensible shortExtra = MakeExtensible(2, 16, 1, 21), other = MakeExtensible(2, 16, 2);
+    EXPECT_EQ(Create(&pcm.format, 64), DS_OK);
+    EXPECT_EQ(Create(&floats.format, 64), DS_OK);
+    EXPECT_EQ(Create(&shortExtra.format, 64), DSERR_INVALIDPARAM);
+    EXPECT_EQ(Create(&other.format, 64), DSERR_UNSUPPORTED);
+}
+
+TEST_F(Device, SamplesReachTheOutputAtTheirLevel)
+{
+    // Mono plays at full level on both sides; every depth to the same level.
+    Bytes mono16, stereo8, mono24, float32;
+    for (int i = 0; i < 8000; ++i) {
+        PutLittleEndian(mono16, uint16_t(8192), 2);
+        stereo8.push_back(128 + 32);
+        stereo8.push_back(128 - 64);
+        PutLittleEndian(mono24, 0x200000u, 3);
+        float value = -0.125f;
+        uint32_t bits;
+        memcpy(&bits, &value, 4);
+        PutLittleEndian(float32, bits, 4);
+    }
+    struct Case {
+        const char* why;
+        WAVEFORMATEX format;
+        const Bytes& pcm;
+        float left, right;
+    } cases[] = {
+        {"16-bit mono", Format(1, 1, kOutputRate, 16), mono16, 0.25f, 0.25f},
+        {"8-bit stereo", Format(1, 2, kOutputRate, 8), stereo8, 0.25f, -0.5f},
+        {"24-bit mono", Format(1, 1, kOutputRate, 24), mono24, 0.25f, 0.25f},
+        {"float mono", Format(3, 1, kOutputRate, 32), float32, -0.125f, -0.125f},
+    };
+    for (const Case& c : cases) {
+        IDirectSoundBuffer* buffer = Start(c.format, c.pcm);
+        ASSERT_NE(buffer, nullptr) << c.why;
+        Level level = LevelAfter(kSettleFrames);
+        EXPECT_FLOAT_EQ(level.left, c.left) << c.why;
+        EXPECT_FLOAT_EQ(level.right, c.right) << c.why;
+        buffer->Stop();
+    }
+}
+
+TEST_F(Device, VolumeOutsideItsRangeIsRefusedAndTheOldOneKept)
+{
+    Bytes pcm;
+    for (int i = 0; i < 20000; ++i)
+        PutLittleEndian(pcm, uint16_t(16384), 2);
+    IDirectSoundBuffer* buffer = Start(Format(1, 1, kOutputRate, 16), pcm);
+    EXPECT_EQ(buffer->SetVolume(-2000), DS_OK);
+    EXPECT_EQ(buffer->SetVolume(1), DSERR_INVALIDPARAM);
+    EXPECT_EQ(buffer->SetVolume(-10001), DSERR_INVALIDPARAM);
+    EXPECT_NEAR(LevelAfter(kSettleFrames).left, 0.05f, 1e-5f) << "-20 dB kept";
+}
+
+TEST_F(Device, StopPausesAndPlayOnAPlayingBufferDoesNotRestart)
+{
+    // The level tells the position: 0.125 in the first half, 0.25 after.
+    Bytes pcm;
+    for (int i = 0; i < 20000; ++i)
+        PutLittleEndian(pcm, uint16_t(i < 10000 ? 4096 : 8192), 2);
+    IDirectSoundBuffer* buffer = Start(Format(1, 1, kOutputRate, 16), pcm);
+    LevelAfter(9000);
+    buffer->Play(0, 0, 0);
+    EXPECT_FLOAT_EQ(LevelAfter(2000).left, 0.25f) << "played on, not restarted";
+    buffer->Stop();
+    DWORD status = 1;
+    buffer->GetStatus(&status);
+    EXPECT_EQ(status, 0u);
+    EXPECT_FLOAT_EQ(LevelAfter(1000).left, 0.0f);
+    buffer->Play(0, 0, 0);
+    EXPECT_FLOAT_EQ(LevelAfter(1000).left, 0.25f) << "resumed where it stopped";
+    LevelAfter(10000);
+    buffer->GetStatus(&status);
+    EXPECT_EQ(status, 0u) << "ended";
+}
+
+TEST_F(Device, BufferIsRoundedUpToWholeFrames)
+{
+    WAVEFORMATEX format = Format(1, 2, 44100, 16);
+    IDirectSoundBuffer* buffer = nullptr;
+    ASSERT_EQ(Create(&format, 10, &buffer), DS_OK);
+    void* region;
+    DWORD size = 0;
+    ASSERT_EQ(buffer->Lock(0, 0, &region, &size, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+    EXPECT_EQ(size, 12u);
+    buffer->Unlock(region, size, nullptr, 0);
+    EXPECT_EQ(m_device->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DSERR_INVALIDPARAM);
+}
+
+}  // namespace
