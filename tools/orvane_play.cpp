@@ -1,0 +1,356 @@
+// orvane-play: plays sounds through the engine, or renders the same scene
+// offline into a WAVE file.
+#include "engine/orvane.h"
+
+#include <orvane_loopback.h>
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kRenderRate = 44100;
+constexpr DWORD kRenderBlock = 441;  // 10 ms
+constexpr double kRenderTail = 1.0;  // seconds of looping background after the last effect
+constexpr double kRenderLimit = 600.0;
+
+enum ExitCode { kOk = 0, kLoadFailed = 1, kUsage = 2, kNoDevice = 3, kWriteFailed = 4 };
+
+volatile sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+void PrintUsage(FILE* out)
+{
+    fputs("usage: orvane-play [options] [FILE...]\n"
+          "Plays each FILE (RIFF WAVE or Ogg Vorbis) as an effect, one every --interval\n"
+          "seconds, so that they overlap, and waits until every sound has ended.\n"
+          "\n"
+          "  --background FILE          play FILE as the background sound\n"
+          "  --loop                     loop the background (until Ctrl-C or --seconds)\n"
+          "  --effect-volume MB         effect volume in hundredths of a dB (default -10)\n"
+          "  --background-volume MB     background volume in hundredths of a dB (default -10)\n"
+          "  --interval SECONDS         time between effect starts (default 0.25)\n"
+          "  --at SECONDS:KIND:MB       at that time set the volume of KIND (effects or\n"
+          "                             background) to MB; may be repeated\n"
+          "  --seconds SECONDS          stop after that long\n"
+          "  --render OUT.wav           render the scene offline into a 16-bit stereo\n"
+          "                             44100 Hz WAVE file; needs no sound card\n"
+          "  -h, --help                 show this help\n"
+          "\n"
+          "Exit status: 0 played, 1 a sound could not be loaded, 2 bad usage,\n"
+          "3 no audio output device, 4 the output file could not be written.\n",
+          out);
+}
+
+struct VolumeChange {
+    double at;
+    bool background;
+    int volume;
+};
+
+struct Scene {
+    std::vector<std::string> effects;
+    std::string background;
+    bool loop = false;
+    int effectVolume = -10;
+    int backgroundVolume = -10;
+    double interval = 0.25;
+    std::vector<VolumeChange> changes;
+    double seconds = -1;  // no limit
+    std::string renderPath;
+};
+
+bool ParseNumber(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+bool ParseVolume(const char* text, int& volume)
+{
+    double value;
+    if (!ParseNumber(text, value) || value != double(int(value)))
+        return false;
+    volume = int(value);
+    return true;
+}
+
+bool ParseChange(const std::string& text, VolumeChange& change)
+{
+    size_t first = text.find(':');
+    size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (second == std::string::npos)
+        return false;
+    std::string kind = text.substr(first + 1, second - first - 1);
+    if (kind != "effects" && kind != "background")
+        return false;
+    change.background = kind == "background";
+    return ParseNumber(text.substr(0, first).c_str(), change.at) && change.at >= 0 &&
+           ParseVolume(text.substr(second + 1).c_str(), change.volume);
+}
+
+// Returns -1 to go on, or the exit code.
+int ParseArguments(int argc, char** argv, Scene& scene)
+{
+    auto fail = [](const std::string& message) {
+        fprintf(stderr, "orvane-play: %s\n(see orvane-play --help)\n", message.c_str());
+        return int(kUsage);
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char*& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (arg == "-h" || arg == "--help") {
+            PrintUsage(stdout);
+            return kOk;
+        } else if (arg == "--loop") {
+            scene.loop = true;
+        } else if (arg == "--background") {
+            if (!value(v))
+                return fail("--background needs a FILE");
+            scene.background = v;
+        } else if (arg == "--effect-volume" || arg == "--background-volume") {
+            int& target = arg == "--effect-volume" ? scene.effectVolume : scene.backgroundVolume;
+            if (!value(v) || !ParseVolume(v, target))
+                return fail(arg + " needs a whole number of hundredths of a dB, such as -600");
+        } else if (arg == "--interval") {
+            if (!value(v) || !ParseNumber(v, scene.interval) || scene.interval < 0)
+                return fail("--interval needs a number of seconds");
+        } else if (arg == "--at") {
+            VolumeChange change;
+            if (!value(v) || !ParseChange(v, change))
+                return fail("--at needs SECONDS:effects:MB or SECONDS:background:MB");
+            scene.changes.push_back(change);
+        } else if (arg == "--seconds") {
+            if (!value(v) || !ParseNumber(v, scene.seconds) || scene.seconds < 0)
+                return fail("--seconds needs a number of seconds");
+        } else if (arg == "--render") {
+            if (!value(v))
+                return fail("--render needs an output file");
+            scene.renderPath = v;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return fail("unknown option " + arg);
+        } else {
+            scene.effects.push_back(arg);
+        }
+    }
+    if (scene.effects.empty() && scene.background.empty())
+        return fail("nothing to play");
+    if (scene.loop && scene.background.empty())
+        return fail("--loop needs --background");
+    return -1;
+}
+
+// Plays the scene on an initialised engine, driven by a clock in seconds.
+class CScenePlayer {
+public:
+    CScenePlayer(COrvane* engine, const Scene& scene) : m_engine(engine), m_scene(scene)
+    {
+        m_engine->SetEffectVolume(scene.effectVolume);
+        m_engine->SetBackgroundVolume(scene.backgroundVolume);
+        m_changes = scene.changes;
+        std::sort(m_changes.begin(), m_changes.end(),
+                  [](const VolumeChange& a, const VolumeChange& b) { return a.at < b.at; });
+    }
+
+    // Starts what is due at time now. Returns false when everything has
+    // ended, or the time limit is reached.
+    bool Advance(double now)
+    {
+        if (!m_startedBackground && !m_scene.background.empty()) {
+            m_startedBackground = true;
+            Play(m_scene.background, true);
+        }
+        while (m_nextEffect < m_scene.effects.size() && now >= m_nextEffect * m_scene.interval)
+            Play(m_scene.effects[m_nextEffect++], false);
+        while (m_nextChange < m_changes.size() && now >= m_changes[m_nextChange].at) {
+            const VolumeChange& change = m_changes[m_nextChange++];
+            if (change.background)
+                m_engine->SetBackgroundVolume(change.volume);
+            else
+                m_engine->SetEffectVolume(change.volume);
+        }
+        if (m_scene.seconds >= 0)
+            return now < m_scene.seconds;
+        if (m_nextEffect < m_scene.effects.size() || EffectsPlaying() > 0)
+            return true;
+        if (m_endOfEffects < 0)
+            m_endOfEffects = now;
+        if (m_scene.loop)
+            return m_rendering ? now < m_endOfEffects + kRenderTail : true;
+        return m_engine->IsBackgroundPlaying();
+    }
+
+    int EffectsPlaying()
+    {
+        int playing = 0;
+        for (CDSoundBuffer& channel : m_engine->m_effectChannels)
+            playing += channel.IsPlaying() ? 1 : 0;
+        return playing;
+    }
+
+    void ShowProgress(double now)
+    {
+        fprintf(stderr, "\r  %6.2f s   effects playing: %2d   background: %-11s\033[K", now, EffectsPlaying(),
+                m_engine->IsBackgroundPlaying() ? "playing" : "not playing");
+        fflush(stderr);
+    }
+
+    void SetRendering() { m_rendering = true; }
+    bool LoadFailed() const { return m_loadFailed; }
+
+private:
+    void Play(const std::string& path, bool background)
+    {
+        bool played = background ? m_engine->PlayBackgroundFile(path.c_str(), m_scene.loop)
+                                 : m_engine->PlayEffectFile(path.c_str(), false);
+        if (!played) {
+            fprintf(stderr, "\norvane-play: cannot load %s (missing, unreadable, or not RIFF WAVE or Ogg Vorbis)\n",
+                    path.c_str());
+            m_loadFailed = true;
+        }
+    }
+
+    COrvane* m_engine;
+    const Scene& m_scene;
+    std::vector<VolumeChange> m_changes;
+    size_t m_nextEffect = 0;
+    size_t m_nextChange = 0;
+    bool m_startedBackground = false;
+    bool m_loadFailed = false;
+    bool m_rendering = false;
+    double m_endOfEffects = -1;
+};
+
+// No window exists here; any non-null handle will do.
+HWND PlayerWindow()
+{
+    return reinterpret_cast<HWND>(0x1);
+}
+
+void PutLittleEndian(FILE* out, uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        fputc(int((value >> (8 * i)) & 0xFF), out);
+}
+
+void WriteWaveHeader(FILE* out, uint32_t pcmBytes)
+{
+    fwrite("RIFF", 1, 4, out);
+    PutLittleEndian(out, 36 + pcmBytes, 4);
+    fwrite("WAVEfmt ", 1, 8, out);
+    PutLittleEndian(out, 16, 4);
+    PutLittleEndian(out, 1, 2);
+    PutLittleEndian(out, 2, 2);
+    PutLittleEndian(out, kRenderRate, 4);
+    PutLittleEndian(out, kRenderRate * 4, 4);
+    PutLittleEndian(out, 4, 2);
+    PutLittleEndian(out, 16, 2);
+    fwrite("data", 1, 4, out);
+    PutLittleEndian(out, pcmBytes, 4);
+}
+
+int Render(const Scene& scene, bool showProgress)
+{
+    FILE* out = fopen(scene.renderPath.c_str(), "wb");
+    if (out == nullptr) {
+        fprintf(stderr, "orvane-play: cannot write %s: %s\n", scene.renderPath.c_str(), strerror(errno));
+        return kWriteFailed;
+    }
+    OrvaneSelectLoopback(kRenderRate, ORVANE_SAMPLES_INT16);
+    auto* engine = static_cast<COrvane*>(CreateOrvane());
+    if (engine == nullptr || !engine->Initialize(PlayerWindow())) {
+        fprintf(stderr, "orvane-play: cannot open the offline renderer\n");
+        if (engine != nullptr)
+            engine->Release();
+        fclose(out);
+        return kNoDevice;
+    }
+    WriteWaveHeader(out, 0);
+    CScenePlayer player(engine, scene);
+    player.SetRendering();
+    std::vector<int16_t> block(kRenderBlock * 2);
+    uint64_t frames = 0;
+    bool written = true;
+    while (!g_interrupted) {
+        double now = double(frames) / kRenderRate;
+        if (!player.Advance(now) || now >= kRenderLimit)
+            break;
+        OrvaneRenderLoopback(engine->m_directSound, block.data(), kRenderBlock);
+        written = written && fwrite(block.data(), sizeof(int16_t), block.size(), out) == block.size();
+        frames += kRenderBlock;
+        if (showProgress && frames % (kRenderBlock * 10) == 0)
+            player.ShowProgress(now);
+    }
+    bool loadFailed = player.LoadFailed();
+    engine->Release();
+    fseek(out, 0, SEEK_SET);
+    WriteWaveHeader(out, uint32_t(frames * 4));
+    written = fclose(out) == 0 && written;
+    if (showProgress)
+        fputc('\n', stderr);
+    if (!written) {
+        fprintf(stderr, "orvane-play: cannot write %s\n", scene.renderPath.c_str());
+        return kWriteFailed;
+    }
+    printf("rendered %.2f s into %s\n", double(frames) / kRenderRate, scene.renderPath.c_str());
+    return loadFailed ? kLoadFailed : kOk;
+}
+
+int PlayLive(const Scene& scene, bool showProgress)
+{
+    auto* engine = static_cast<COrvane*>(CreateOrvane());
+    if (engine == nullptr || !engine->Initialize(PlayerWindow())) {
+        fprintf(stderr, "orvane-play: no audio output device (use --render OUT.wav to render offline)\n");
+        if (engine != nullptr)
+            engine->Release();
+        return kNoDevice;
+    }
+    CScenePlayer player(engine, scene);
+    auto start = std::chrono::steady_clock::now();
+    while (!g_interrupted) {
+        double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!player.Advance(now))
+            break;
+        if (showProgress)
+            player.ShowProgress(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (showProgress)
+        fputc('\n', stderr);
+    bool loadFailed = player.LoadFailed();
+    engine->Release();
+    return loadFailed ? kLoadFailed : kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Scene scene;
+    int parsed = ParseArguments(argc, argv, scene);
+    if (parsed >= 0)
+        return parsed;
+    signal(SIGINT, OnInterrupt);
+    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    return scene.renderPath.empty() ? PlayLive(scene, showProgress) : Render(scene, showProgress);
+}
