@@ -1,15 +1,200 @@
-// Ogg Vorbis routes. Until the decoder is wired in, Ogg data is refused like
-// any other data the loaders do not know.
+// Ogg Vorbis routes: the whole stream is decoded at load time into one block
+// holding an 18-byte WAVEFORMATEX and the 16-bit PCM.
 #include "ogg_routes.h"
+#include "ogg_source.h"
 
-bool LoadOggFile(const char*, HANDLE sniffHandle, CDSoundData*)
+#include <limits.h>
+#include <string.h>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr DWORD kMinOggResource = 10;
+constexpr DWORD kHeaderBytes = 18;
+constexpr DWORD kTrailingBytes = 8;
+
+SoundSource* NewSource(void* stream, int32_t isMemory, int32_t size)
 {
-    CloseHandle(sniffHandle);
-    return false;
+    return new (std::nothrow) SoundSource{stream, isMemory, 0, size};
 }
 
-bool LoadOggResource(HGLOBAL loaded, const BYTE*, DWORD, CDSoundData*)
+SoundSource* SourceOf(void* source)
 {
+    return static_cast<SoundSource*>(source);
+}
+
+// Offsets beyond 32 bits would be cut into another position: refuse them.
+bool FitsIn32(ogg_int64_t offset)
+{
+    return offset >= INT32_MIN && offset <= INT32_MAX;
+}
+
+bool DecodeOggStream(OggVorbis_File* decoder, CDSoundData* record)
+{
+    vorbis_info* info = ov_info(decoder, -1);
+    const int64_t channels = info != nullptr ? info->channels : 0;
+    const int64_t rate = info != nullptr ? info->rate : 0;
+    const int64_t frames = ov_pcm_total(decoder, -1);
+    const int64_t bytes = frames * channels * 2;
+    // The byte count and every header field must fit their 32 bits.
+    if (frames < 1 || channels < 1 || rate < 1 || bytes < 1 || frames > INT32_MAX || bytes > INT32_MAX ||
+        rate * channels * 2 > int64_t(UINT32_MAX)) {
+        ov_clear(decoder);
+        return false;
+    }
+    BYTE* block = new (std::nothrow) BYTE[size_t(bytes) + kHeaderBytes + kTrailingBytes];
+    if (block == nullptr) {
+        ov_clear(decoder);
+        return false;
+    }
+
+    WAVEFORMATEX format;
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = WORD(channels);
+    format.nSamplesPerSec = DWORD(rate);
+    format.nAvgBytesPerSec = DWORD(rate * channels * 2);
+    format.nBlockAlign = WORD(channels * 2);
+    format.wBitsPerSample = 16;
+    format.cbSize = 0;
+    memcpy(block, &format, kHeaderBytes);
+    record->m_block = block;
+    record->m_format = reinterpret_cast<WAVEFORMATEX*>(block);
+    record->m_pcm = block + kHeaderBytes;
+    record->m_pcmSize = DWORD(bytes);
+
+    // Stop at the end of the block, whatever the decoder would go on to
+    // give: chained links may hold more, or other channel counts, than the
+    // total says. ov_read writes whole frames and never more than asked, for
+    // any channel count.
+    BYTE* write = record->m_pcm;
+    long wanted = long(bytes);
+    int stream = 0;
+    while (wanted > 0) {
+        long got = ov_read(decoder, reinterpret_cast<char*>(write), int(wanted), &stream);
+        if (got <= 0)
+            break;  // the end, or damaged data: keep what was decoded
+        write += got;
+        wanted -= got;
+    }
+    // What was not decoded is silence, never leftover heap bytes.
+    memset(write, 0, size_t(wanted) + kTrailingBytes);
+    ov_clear(decoder);
+    return true;
+}
+
+}  // namespace
+
+SoundSource* CreateFileSource(FILE* file)
+{
+    return NewSource(file, 0, 0);
+}
+
+SoundSource* CreateMemorySource(const void* data, int32_t size)
+{
+    if (data == nullptr || size < 1)
+        return nullptr;
+    return NewSource(const_cast<void*>(data), 1, size);
+}
+
+size_t SourceRead(void* buffer, size_t itemSize, size_t itemCount, void* source)
+{
+    SoundSource* from = SourceOf(source);
+    if (!from->m_isMemory)
+        return fread(buffer, itemSize, itemCount, static_cast<FILE*>(from->m_stream));
+    if (itemSize == 0)
+        return 0;
+    const size_t left = size_t(from->m_size - from->m_position);
+    const size_t n = itemCount > left / itemSize ? left : itemSize * itemCount;
+    if (n > 0) {
+        memcpy(buffer, static_cast<const BYTE*>(from->m_stream) + from->m_position, n);
+        from->m_position += int32_t(n);
+    }
+    return n / itemSize;
+}
+
+int SourceSeek(void* source, ogg_int64_t offset, int whence)
+{
+    SoundSource* from = SourceOf(source);
+    if (from == nullptr || !FitsIn32(offset))
+        return -1;
+    if (!from->m_isMemory)
+        return fseek(static_cast<FILE*>(from->m_stream), long(offset), whence);
+    int64_t position;
+    switch (whence) {
+    case SEEK_SET: position = offset; break;
+    case SEEK_CUR: position = int64_t(from->m_position) + offset; break;
+    case SEEK_END: position = int64_t(from->m_size) + offset; break;
+    default: return -1;
+    }
+    from->m_position = int32_t(std::clamp<int64_t>(position, 0, from->m_size));
+    return 0;
+}
+
+long SourceTell(void* source)
+{
+    SoundSource* from = SourceOf(source);
+    return from->m_isMemory ? long(from->m_position) : ftell(static_cast<FILE*>(from->m_stream));
+}
+
+int SourceClose(void* source)
+{
+    SoundSource* from = SourceOf(source);
+    int result = from->m_isMemory ? 0 : fclose(static_cast<FILE*>(from->m_stream));
+    from->m_stream = nullptr;
+    delete from;
+    return result;
+}
+
+int OpenOggSource(SoundSource* source, OggVorbis_File* decoder)
+{
+    ov_callbacks callbacks;
+    callbacks.read_func = SourceRead;
+    callbacks.seek_func = SourceSeek;
+    callbacks.close_func = SourceClose;
+    callbacks.tell_func = SourceTell;
+    return ov_open_callbacks(source, decoder, nullptr, 0, callbacks);
+}
+
+bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record)
+{
+    CloseHandle(sniffHandle);
+    FILE* file = nullptr;
+    fopen_s(&file, path, "rb");
+    if (file == nullptr)
+        return false;
+    SoundSource* source = CreateFileSource(file);
+    if (source == nullptr) {
+        fclose(file);
+        return false;
+    }
+    OggVorbis_File decoder;
+    if (OpenOggSource(source, &decoder) < 0) {
+        SourceClose(source);
+        return false;
+    }
+    return DecodeOggStream(&decoder, record);
+}
+
+bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* record)
+{
+    if (LONG(size) < LONG(kMinOggResource)) {
+        FreeResource(loaded);
+        return false;
+    }
+    SoundSource* source = CreateMemorySource(data, int32_t(size));
+    if (source == nullptr) {
+        FreeResource(loaded);
+        return false;
+    }
+    OggVorbis_File decoder;
+    if (OpenOggSource(source, &decoder) < 0) {
+        SourceClose(source);
+        FreeResource(loaded);
+        return false;
+    }
+    bool decoded = DecodeOggStream(&decoder, record);
     FreeResource(loaded);
-    return false;
+    return decoded;
 }

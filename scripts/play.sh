@@ -17,7 +17,7 @@ build/release/tools/orvane-demo-sounds demo
 
 scene=(--background demo/tone.wav --loop --seconds 4 --interval 0.35
        --at 2.2:background:-1800 --effect-volume -200
-       demo/click.wav demo/melody.wav demo/click.wav demo/click.wav demo/melody.wav "$@")
+       demo/click.wav demo/melody.wav demo/click.wav demo/click.wav demo/melody.ogg "$@")
 
 echo "== play the scene"
 status=0

@@ -1,5 +1,8 @@
 // Writes the demo sounds of the README's scene into a folder: a tone, a
-// click and a short melody as 16-bit PCM WAVE files.
+// click and a short melody as 16-bit PCM WAVE files, and the melody again as
+// Ogg Vorbis.
+#include "ogg_encode.h"
+
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -15,6 +18,15 @@ void Put(std::vector<uint8_t>& out, uint32_t value, int width)
 {
     for (int i = 0; i < width; ++i)
         out.push_back(uint8_t(value >> (8 * i)));
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return fclose(file) == 0 && ok;
 }
 
 bool WriteWave(const std::string& path, const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate)
@@ -35,11 +47,7 @@ bool WriteWave(const std::string& path, const std::vector<int16_t>& samples, uin
     Put(out, pcmBytes, 4);
     for (int16_t s : samples)
         Put(out, uint16_t(s), 2);
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = fwrite(out.data(), 1, out.size(), file) == out.size();
-    return fclose(file) == 0 && ok;
+    return WriteBytes(path, out);
 }
 
 int16_t Sample(double value)
@@ -98,13 +106,17 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
+    const std::vector<int16_t> melody = Melody(32000);
+    const std::vector<uint8_t> melodyOgg =
+        EncodeOgg(1, 32000, long(melody.size()), [&](int, long i) { return melody[size_t(i)] / 32768.0f; }, 1);
     bool ok = WriteWave(folder + "/tone.wav", Tone(44100), 2, 44100) &&
               WriteWave(folder + "/click.wav", Click(22050), 1, 22050) &&
-              WriteWave(folder + "/melody.wav", Melody(32000), 1, 32000);
+              WriteWave(folder + "/melody.wav", melody, 1, 32000) && !melodyOgg.empty() &&
+              WriteBytes(folder + "/melody.ogg", melodyOgg);
     if (!ok) {
         fprintf(stderr, "%s: cannot write the demo sounds into %s\n", argv[0], folder.c_str());
         return 1;
     }
-    printf("wrote %s/tone.wav, click.wav, melody.wav\n", folder.c_str());
+    printf("wrote %s/tone.wav, click.wav, melody.wav, melody.ogg\n", folder.c_str());
     return 0;
 }

@@ -1,0 +1,35 @@
+// The decoder's view of a sound's bytes: an open stdio file or a block of
+// memory (a resource's), read through four callbacks.
+#ifndef ORVANE_OGG_SOURCE_H
+#define ORVANE_OGG_SOURCE_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <tremor/ivorbisfile.h>
+
+struct SoundSource {
+    void* m_stream;      // the FILE, or the first byte of the memory
+    int32_t m_isMemory;  // 0 file, 1 memory
+    int32_t m_position;  // memory: the read position, 0 to m_size
+    int32_t m_size;      // memory: the byte count, at least 1
+};
+
+// A source over an open file, which it closes in SourceClose. Null only
+// when out of memory.
+SoundSource* CreateFileSource(FILE* file);
+
+// A source over size bytes of memory it does not own. Null for no data or
+// size below 1.
+SoundSource* CreateMemorySource(const void* data, int32_t size);
+
+size_t SourceRead(void* buffer, size_t itemSize, size_t itemCount, void* source);
+int SourceSeek(void* source, ogg_int64_t offset, int whence);
+int SourceClose(void* source);
+long SourceTell(void* source);
+
+// Opens the decoder over the source; negative on failure, and the source is
+// then still the caller's to close.
+int OpenOggSource(SoundSource* source, OggVorbis_File* decoder);
+
+#endif

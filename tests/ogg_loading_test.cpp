@@ -1,0 +1,249 @@
+// Ogg Vorbis loading: built headers, decoded samples against an independent
+// decoder, damaged and chained streams, the signature test, and the memory
+// source the decoder reads resources through.
+#include "cache/sound_lookup.h"
+#include "loading/ogg_source.h"
+#include "loading/sound_data.h"
+#include "support/loopback_engine.h"
+#include "support/temp_dir.h"
+
+#include <orvane_module.h>
+
+#include <dirent.h>
+#include <math.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// Fixtures made by make_ogg_fixtures, before these tests run.
+std::string Fixture(const std::string& name)
+{
+    const char* dir = getenv("ORVANE_OGG_FIXTURES");
+    return std::string(dir != nullptr ? dir : ".") + "/" + name;
+}
+
+Bytes ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    if (DIR* listing = opendir("/proc/self/fd")) {
+        while (readdir(listing) != nullptr)
+            ++count;
+        closedir(listing);
+    }
+    return count;
+}
+
+// Loads through the file route and through the resource route, checking
+// that each closes its file and frees its resource, then hands the file
+// route's record to check.
+template <class Check>
+void LoadBothWays(const Bytes& bytes, bool loads, Check check)
+{
+    TempDir dir;
+    std::string path = dir.Write("sound.ogg", bytes);
+    const int before = OpenDescriptors();
+    {
+        CDSoundData record;
+        ASSERT_EQ(LoadSoundFile(path.c_str(), &record), loads) << "file";
+        EXPECT_EQ(OpenDescriptors(), before) << "the file is closed";
+        EXPECT_EQ(record.m_resource, nullptr);
+        if (loads)
+            check(record);
+        else
+            EXPECT_EQ(record.m_block, nullptr);
+    }
+    HMODULE module = OrvaneCreateMemoryModule();
+    OrvaneAddModuleResource(module, "MUSIC", "OGG", bytes.data(), bytes.size());
+    {
+        CDSoundData record;
+        ASSERT_EQ(LoadSoundResource(module, "MUSIC", "OGG", &record), loads) << "resource";
+        EXPECT_EQ(OrvaneCountLoadedResources(module), 0) << "the decoded block does not need the resource";
+        EXPECT_EQ(record.m_resource, nullptr);
+        if (loads)
+            check(record);
+    }
+    OrvaneDestroyModule(module);
+}
+
+void ExpectHeader(const CDSoundData& record, WORD channels, DWORD rate)
+{
+    const WAVEFORMATEX& f = *record.m_format;
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(record.m_format), record.m_block);
+    EXPECT_EQ(record.m_pcm, record.m_block + 18);
+    EXPECT_EQ(f.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(f.nChannels, channels);
+    EXPECT_EQ(f.nSamplesPerSec, rate);
+    EXPECT_EQ(f.nAvgBytesPerSec, rate * channels * 2);
+    EXPECT_EQ(f.nBlockAlign, channels * 2);
+    EXPECT_EQ(f.wBitsPerSample, 16);
+    EXPECT_EQ(f.cbSize, 0);
+}
+
+// libvorbisfile rounds where our integer decoder truncates: its sample is
+// ours or one more.
+void ExpectMatchesReference(const CDSoundData& record, const std::string& name)
+{
+    Bytes reference = ReadAll(Fixture(name + ".ref"));
+    ASSERT_EQ(record.m_pcmSize, reference.size()) << "same sample count";
+    const int16_t* ours = reinterpret_cast<const int16_t*>(record.m_pcm);
+    const int16_t* theirs = reinterpret_cast<const int16_t*>(reference.data());
+    const size_t samples = reference.size() / 2;
+    double squares = 0;
+    size_t outside = 0;
+    for (size_t i = 0; i < samples; ++i) {
+        int difference = theirs[i] - ours[i];
+        outside += difference != 0 && difference != 1;
+        squares += double(difference) * difference;
+    }
+    EXPECT_EQ(outside, 0u) << name;
+    EXPECT_LT(sqrt(squares / samples), 0.75) << name;
+}
+
+TEST(OggLoading, HeadersAndSamplesOfCleanStreams)
+{
+    struct Case {
+        const char* name;
+        WORD channels;
+        DWORD rate;
+        DWORD frames;
+    } cases[] = {
+        {"mono22050.ogg", 1, 22050, 11025},
+        {"stereo44100.ogg", 2, 44100, 44100},
+        {"surround51.ogg", 6, 44100, 8000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadBothWays(ReadAll(Fixture(c.name)), true, [&](const CDSoundData& record) {
+            ExpectHeader(record, c.channels, c.rate);
+            EXPECT_EQ(record.m_pcmSize, c.frames * c.channels * 2);
+            ExpectMatchesReference(record, c.name);
+        });
+    }
+}
+
+TEST(OggLoading, DamagedAndChainedStreamsStayInsideTheirBlock)
+{
+    // Decoding stops at the damage or at the end of the block; what was not
+    // decoded reads as silence.
+    LoadBothWays(ReadAll(Fixture("damaged.ogg")), true, [](const CDSoundData& record) {
+        ExpectHeader(record, 2, 44100);
+        EXPECT_EQ(record.m_pcmSize, 10u * 44100 * 4);
+        const int16_t* last = reinterpret_cast<const int16_t*>(record.m_pcm + record.m_pcmSize) - 64;
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ(last[i], 0);
+    });
+    // Mono then stereo: the total counts both links in the first one's format.
+    LoadBothWays(ReadAll(Fixture("chained.ogg")), true, [](const CDSoundData& record) {
+        ExpectHeader(record, 1, 22050);
+        EXPECT_EQ(record.m_pcmSize, (11025u + 44100u) * 2);
+    });
+    // The same serial twice decodes more than the total says.
+    LoadBothWays(ReadAll(Fixture("same-serial.ogg")), true,
+                 [](const CDSoundData& record) { ExpectHeader(record, 2, 44100); });
+}
+
+TEST(OggLoading, StreamsThatCannotBeHeldFail)
+{
+    LoadBothWays(ReadAll(Fixture("empty.ogg")), false, [](const CDSoundData&) {});
+    LoadBothWays(ReadAll(Fixture("cut-in-headers.ogg")), false, [](const CDSoundData&) {});
+    // Cut inside its audio page, the stream opens with a total of 0.
+    LoadBothWays(ReadAll(Fixture("cut-in-audio.ogg")), false, [](const CDSoundData&) {});
+    Bytes junk = {'O', 'g', 'g', 'S', 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    LoadBothWays(junk, false, [](const CDSoundData&) {});
+}
+
+TEST(OggLoading, SignatureInAnyCaseGoesToTheDecoder)
+{
+    // The decoder skips bytes until it finds its capture pattern, so a
+    // stream behind four signature bytes of any case still loads: proof that
+    // it was handed on. Without the signature it is refused.
+    Bytes stream = ReadAll(Fixture("mono22050.ogg"));
+    for (const char* prefix : {"oggs", "OGGS", "oGgS"}) {
+        Bytes bytes(prefix, prefix + 4);
+        bytes.insert(bytes.end(), stream.begin(), stream.end());
+        SCOPED_TRACE(prefix);
+        LoadBothWays(bytes, true, [](const CDSoundData& record) { EXPECT_EQ(record.m_pcmSize, 22050u); });
+    }
+    Bytes refused = {'x', 'g', 'g', 's'};
+    refused.insert(refused.end(), stream.begin(), stream.end());
+    LoadBothWays(refused, false, [](const CDSoundData&) {});
+}
+
+TEST(OggLoading, TinyResourcesFailAndAreFreed)
+{
+    HMODULE module = OrvaneCreateMemoryModule();
+    Bytes ten = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0};
+    OrvaneAddModuleResource(module, "NINE", "OGG", ten.data(), 9);
+    OrvaneAddModuleResource(module, "TEN", "OGG", ten.data(), 10);
+    for (const char* name : {"NINE", "TEN"}) {
+        CDSoundData record;
+        EXPECT_FALSE(LoadSoundResource(module, name, "OGG", &record)) << name;
+        EXPECT_EQ(record.m_block, nullptr);
+        EXPECT_EQ(OrvaneCountLoadedResources(module), 0) << name;
+    }
+    OrvaneDestroyModule(module);
+}
+
+TEST(MemorySource, SeekTellAndRead)
+{
+    BYTE data[100];
+    for (int i = 0; i < 100; ++i)
+        data[i] = BYTE(i);
+    EXPECT_EQ(CreateMemorySource(nullptr, 10), nullptr);
+    EXPECT_EQ(CreateMemorySource(data, 0), nullptr);
+    SoundSource* source = CreateMemorySource(data, 100);
+    ASSERT_NE(source, nullptr);
+
+    EXPECT_EQ(SourceSeek(source, 0, SEEK_END), 0);
+    EXPECT_EQ(SourceTell(source), 100);
+    BYTE out[1024];
+    EXPECT_EQ(SourceRead(out, 1, 10, source), 0u) << "a read at the end";
+    EXPECT_EQ(SourceSeek(source, -5, SEEK_SET), 0);
+    EXPECT_EQ(SourceTell(source), 0) << "clamped to the start";
+    EXPECT_EQ(SourceSeek(source, 500, SEEK_CUR), 0);
+    EXPECT_EQ(SourceTell(source), 100) << "clamped to the end";
+    EXPECT_EQ(SourceSeek(source, -30, SEEK_END), 0);
+    EXPECT_EQ(SourceRead(out, 4, 10, source), 7u) << "whole items only";
+    EXPECT_EQ(out[0], 70);
+    EXPECT_EQ(SourceTell(source), 100);
+    SourceSeek(source, 0, SEEK_SET);
+    EXPECT_EQ(SourceRead(out, 1, 1024, source), 100u);
+    EXPECT_EQ(memcmp(out, data, 100), 0);
+    EXPECT_EQ(SourceSeek(nullptr, 0, SEEK_SET), -1);
+    EXPECT_EQ(SourceClose(source), 0);
+    EXPECT_EQ(data[42], 42) << "the memory is left alone";
+}
+
+using OggEngine = LoopbackEngine;
+
+TEST_F(OggEngine, AnOggSoundPlayedTwiceIsDecodedOnce)
+{
+    std::string path = Sound("music.ogg", ReadAll(Fixture("stereo44100.ogg")));
+    ASSERT_TRUE(m_engine->PlayBackgroundFile(path.c_str(), false));
+    ASSERT_EQ(remove(path.c_str()), 0);
+    ASSERT_TRUE(m_engine->PlayEffectFile(path.c_str(), false)) << "found in the cache, not read again";
+    EXPECT_EQ(m_engine->m_sounds.GetSize(), 1);
+    std::vector<float> out = Render(kSettleFrames);
+    float peak = 0;
+    for (float sample : out)
+        peak = fmaxf(peak, fabsf(sample));
+    EXPECT_GT(peak, 0.5f) << "both copies are heard";
+
+    Bytes mono = ReadAll(Fixture("mono22050.ogg"));
+    HMODULE module = OrvaneCreateMemoryModule();
+    OrvaneAddModuleResource(module, "VOICE", "OGG", mono.data(), mono.size());
+    EXPECT_TRUE(m_engine->PlayEffectResource(module, "voice", "ogg", false));
+    EXPECT_TRUE(m_engine->m_effectChannels[1].IsPlaying());
+    OrvaneDestroyModule(module);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "ogg_encode.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+
+namespace {
+
+void AppendPage(std::vector<uint8_t>& out, const ogg_page& page)
+{
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeOgg(int channels, long rate, long frames, const Signal& signal, int serial, float quality)
+{
+    std::vector<uint8_t> out;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
+        vorbis_info_clear(&info);
+        return out;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, serial);
+
+    ogg_packet header, commentHeader, codeHeader;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_stream_packetin(&stream, &codeHeader);
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0)
+        AppendPage(out, page);
+
+    long done = 0;
+    bool ended = false;
+    while (!ended) {
+        const long piece = std::min<long>(1024, frames - done);
+        if (piece > 0) {
+            float** buffer = vorbis_analysis_buffer(&dsp, int(piece));
+            for (int c = 0; c < channels; ++c)
+                for (long i = 0; i < piece; ++i)
+                    buffer[c][i] = signal(c, done + i);
+            vorbis_analysis_wrote(&dsp, int(piece));
+            done += piece;
+        } else {
+            vorbis_analysis_wrote(&dsp, 0);  // end of stream
+            ended = true;
+        }
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0)
+                    AppendPage(out, page);
+            }
+        }
+    }
+    while (ogg_stream_flush(&stream, &page) != 0)
+        AppendPage(out, page);
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}

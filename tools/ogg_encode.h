@@ -1,0 +1,19 @@
+// Ogg Vorbis encoding of synthesised signals, with libvorbisenc. Used by the
+// demo-sound maker and the test fixtures; never linked with the library,
+// whose decoder exports the same symbol names.
+#ifndef ORVANE_OGG_ENCODE_H
+#define ORVANE_OGG_ENCODE_H
+
+#include <stdint.h>
+
+#include <functional>
+#include <vector>
+
+// One sample, -1 to 1, of channel c at frame i.
+using Signal = std::function<float(int c, long i)>;
+
+// An Ogg Vorbis stream of frames frames, or an empty vector on failure.
+std::vector<uint8_t> EncodeOgg(int channels, long rate, long frames, const Signal& signal, int serial,
+                               float quality = 0.4f);
+
+#endif
