@@ -10,6 +10,13 @@
 
 #include <windows.h>
 
+// g++ for 32-bit Windows gives a virtual destructor two slots, where hosts
+// built with the platform's own compiler expect one scalar deleting
+// destructor taking a flags word. There, slot 13 is declared as that.
+#if defined(_WIN32) && defined(__GNUC__) && defined(__i386__)
+#define ORVANE_DELETING_DESTRUCTOR_SLOT 1
+#endif
+
 // The order of these operations is the library's binary interface.
 class IOrvane {
 public:
@@ -41,7 +48,16 @@ public:
     // Sets the volume of the background, playing and later. Always true.
     virtual bool SetBackgroundVolume(int volume) = 0;
     virtual int GetBackgroundVolume() = 0;
+#ifdef ORVANE_DELETING_DESTRUCTOR_SLOT
+    // Destroys the engine, frees it when bit 0 of flags is set, and returns
+    // its address. Hosts end an engine with Release, not with this.
+    virtual void* DeletingDestructor(unsigned int flags) = 0;
+
+protected:
+    ~IOrvane() {}
+#else
     virtual ~IOrvane() {}
+#endif
 };
 
 // Returns a new engine, or null when out of memory.

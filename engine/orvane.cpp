@@ -5,6 +5,16 @@ COrvane::COrvane() : m_effectVolume(-10), m_backgroundVolume(-10), m_directSound
 
 COrvane::~COrvane() = default;
 
+#ifdef ORVANE_DELETING_DESTRUCTOR_SLOT
+void* COrvane::DeletingDestructor(unsigned int flags)
+{
+    this->~COrvane();
+    if (flags & 1)
+        ::operator delete(this);
+    return this;
+}
+#endif
+
 void COrvane::DestroySounds()
 {
     for (int i = 0; i < m_sounds.GetSize(); ++i)

@@ -13,7 +13,7 @@ constexpr int kEffectChannels = 10;
 class COrvane : public IOrvane {
 public:
     COrvane();
-    ~COrvane() override;
+    virtual ~COrvane();
 
     void Release() override;
     bool Initialize(HWND window) override;
@@ -28,6 +28,9 @@ public:
     int GetEffectVolume() override;
     bool SetBackgroundVolume(int volume) override;
     int GetBackgroundVolume() override;
+#ifdef ORVANE_DELETING_DESTRUCTOR_SLOT
+    void* DeletingDestructor(unsigned int flags) override;
+#endif
 
     // Destroys every cached record and empties the list.
     void DestroySounds();

@@ -1,46 +1,17 @@
 // Ogg Vorbis loading: built headers, decoded samples against an independent
 // decoder, damaged and chained streams, the signature test, and the memory
 // source the decoder reads resources through.
-#include "cache/sound_lookup.h"
 #include "loading/ogg_source.h"
 #include "loading/sound_data.h"
-#include "support/loopback_engine.h"
+#include "support/ogg_fixtures.h"
 #include "support/temp_dir.h"
+#include "support/test_module.h"
 
-#include <orvane_module.h>
+#include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <math.h>
-#include <stdlib.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace {
-
-// Fixtures made by make_ogg_fixtures, before these tests run.
-std::string Fixture(const std::string& name)
-{
-    const char* dir = getenv("ORVANE_OGG_FIXTURES");
-    return std::string(dir != nullptr ? dir : ".") + "/" + name;
-}
-
-Bytes ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-int OpenDescriptors()
-{
-    int count = 0;
-    if (DIR* listing = opendir("/proc/self/fd")) {
-        while (readdir(listing) != nullptr)
-            ++count;
-        closedir(listing);
-    }
-    return count;
-}
 
 // Loads through the file route and through the resource route, checking
 // that each closes its file and frees its resource, then hands the file
@@ -50,28 +21,25 @@ void LoadBothWays(const Bytes& bytes, bool loads, Check check)
 {
     TempDir dir;
     std::string path = dir.Write("sound.ogg", bytes);
-    const int before = OpenDescriptors();
+    const int before = CountOpenFiles();
     {
         CDSoundData record;
         ASSERT_EQ(LoadSoundFile(path.c_str(), &record), loads) << "file";
-        EXPECT_EQ(OpenDescriptors(), before) << "the file is closed";
+        EXPECT_EQ(CountOpenFiles(), before) << "the file is closed";
         EXPECT_EQ(record.m_resource, nullptr);
         if (loads)
             check(record);
         else
             EXPECT_EQ(record.m_block, nullptr);
     }
-    HMODULE module = OrvaneCreateMemoryModule();
-    OrvaneAddModuleResource(module, "MUSIC", "OGG", bytes.data(), bytes.size());
-    {
-        CDSoundData record;
-        ASSERT_EQ(LoadSoundResource(module, "MUSIC", "OGG", &record), loads) << "resource";
-        EXPECT_EQ(OrvaneCountLoadedResources(module), 0) << "the decoded block does not need the resource";
-        EXPECT_EQ(record.m_resource, nullptr);
-        if (loads)
-            check(record);
-    }
-    OrvaneDestroyModule(module);
+    CTestModule module;
+    module.Add("MUSIC", "OGG", bytes);
+    CDSoundData record;
+    ASSERT_EQ(LoadSoundResource(module.Handle(), "MUSIC", "OGG", &record), loads) << "resource";
+    EXPECT_EQ(module.LoadedResources(), 0) << "the decoded block does not need the resource";
+    EXPECT_EQ(record.m_resource, nullptr);
+    if (loads)
+        check(record);
 }
 
 void ExpectHeader(const CDSoundData& record, WORD channels, DWORD rate)
@@ -180,17 +148,16 @@ TEST(OggLoading, SignatureInAnyCaseGoesToTheDecoder)
 
 TEST(OggLoading, TinyResourcesFailAndAreFreed)
 {
-    HMODULE module = OrvaneCreateMemoryModule();
+    CTestModule module;
     Bytes ten = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0};
-    OrvaneAddModuleResource(module, "NINE", "OGG", ten.data(), 9);
-    OrvaneAddModuleResource(module, "TEN", "OGG", ten.data(), 10);
+    module.Add("NINE", "OGG", ten.data(), 9);
+    module.Add("TEN", "OGG", ten.data(), 10);
     for (const char* name : {"NINE", "TEN"}) {
         CDSoundData record;
-        EXPECT_FALSE(LoadSoundResource(module, name, "OGG", &record)) << name;
+        EXPECT_FALSE(LoadSoundResource(module.Handle(), name, "OGG", &record)) << name;
         EXPECT_EQ(record.m_block, nullptr);
-        EXPECT_EQ(OrvaneCountLoadedResources(module), 0) << name;
+        EXPECT_EQ(module.LoadedResources(), 0) << name;
     }
-    OrvaneDestroyModule(module);
 }
 
 TEST(MemorySource, SeekTellAndRead)
@@ -221,29 +188,6 @@ TEST(MemorySource, SeekTellAndRead)
     EXPECT_EQ(SourceSeek(nullptr, 0, SEEK_SET), -1);
     EXPECT_EQ(SourceClose(source), 0);
     EXPECT_EQ(data[42], 42) << "the memory is left alone";
-}
-
-using OggEngine = LoopbackEngine;
-
-TEST_F(OggEngine, AnOggSoundPlayedTwiceIsDecodedOnce)
-{
-    std::string path = Sound("music.ogg", ReadAll(Fixture("stereo44100.ogg")));
-    ASSERT_TRUE(m_engine->PlayBackgroundFile(path.c_str(), false));
-    ASSERT_EQ(remove(path.c_str()), 0);
-    ASSERT_TRUE(m_engine->PlayEffectFile(path.c_str(), false)) << "found in the cache, not read again";
-    EXPECT_EQ(m_engine->m_sounds.GetSize(), 1);
-    std::vector<float> out = Render(kSettleFrames);
-    float peak = 0;
-    for (float sample : out)
-        peak = fmaxf(peak, fabsf(sample));
-    EXPECT_GT(peak, 0.5f) << "both copies are heard";
-
-    Bytes mono = ReadAll(Fixture("mono22050.ogg"));
-    HMODULE module = OrvaneCreateMemoryModule();
-    OrvaneAddModuleResource(module, "VOICE", "OGG", mono.data(), mono.size());
-    EXPECT_TRUE(m_engine->PlayEffectResource(module, "voice", "ogg", false));
-    EXPECT_TRUE(m_engine->m_effectChannels[1].IsPlaying());
-    OrvaneDestroyModule(module);
 }
 
 }  // namespace

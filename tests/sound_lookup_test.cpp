@@ -4,7 +4,7 @@
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
-#include <orvane_module.h>
+#include "support/test_module.h"
 
 #include <gtest/gtest.h>
 
@@ -20,33 +20,26 @@ protected:
     {
         m_wave = RiffBuilder().Fmt().Data(32).Build();
         m_path = m_dir.Write("boom.wav", m_wave);
-        m_module = OrvaneCreateMemoryModule();
-        m_other = OrvaneCreateMemoryModule();
-        for (HMODULE module : {m_module, m_other})
-            OrvaneAddModuleResource(module, "CLICK", "WAVE", m_wave.data(), m_wave.size());
+        m_module.Add("CLICK", "WAVE", m_wave);
+        m_other.Add("CLICK", "WAVE", m_wave);
     }
 
-    void TearDown() override
-    {
-        m_engine.DestroySounds();
-        OrvaneDestroyModule(m_module);
-        OrvaneDestroyModule(m_other);
-    }
+    void TearDown() override { m_engine.DestroySounds(); }
 
     CDSoundData* File(const std::string& path) { return FindOrLoadSound(nullptr, path.c_str(), &m_engine, nullptr); }
 
-    CDSoundData* Resource(HMODULE module, const char* name, const char* type)
+    CDSoundData* Resource(CTestModule& module, const char* name, const char* type)
     {
         char typeBuffer[kTextBufferSize] = {};
         FormatText(typeBuffer, kTextBufferSize, "%s", type);
-        return FindOrLoadSound(module, name, &m_engine, typeBuffer);
+        return FindOrLoadSound(module.Handle(), name, &m_engine, typeBuffer);
     }
 
     TempDir m_dir;
     Bytes m_wave;
     std::string m_path;
-    HMODULE m_module = nullptr;
-    HMODULE m_other = nullptr;
+    CTestModule m_module;
+    CTestModule m_other;
     COrvane m_engine;
 };
 
@@ -82,7 +75,7 @@ TEST_F(SoundLookup, KeysThatDifferShareNothing)
 
 TEST_F(SoundLookup, FileAndResourceOfTheSameTextAreSeparate)
 {
-    OrvaneAddModuleResource(m_module, m_path.c_str(), "WAVE", m_wave.data(), m_wave.size());
+    m_module.Add(m_path, "WAVE", m_wave);
     CDSoundData* file = File(m_path);
     CDSoundData* resource = Resource(m_module, m_path.c_str(), "WAVE");
     ASSERT_NE(file, nullptr);
@@ -92,7 +85,7 @@ TEST_F(SoundLookup, FileAndResourceOfTheSameTextAreSeparate)
 
 TEST_F(SoundLookup, NameAndTypeJoinedByUnderscoreCanShareAKey)
 {
-    OrvaneAddModuleResource(m_module, "A_B", "WAVE", m_wave.data(), m_wave.size());
+    m_module.Add("A_B", "WAVE", m_wave);
     CDSoundData* first = Resource(m_module, "A_B", "WAVE");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(Resource(m_module, "A", "B_WAVE"), first) << "same key DSH_<module>_A_B_WAVE";

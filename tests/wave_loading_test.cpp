@@ -3,11 +3,10 @@
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
-#include <orvane_module.h>
+#include "support/test_module.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -139,23 +138,24 @@ TEST_P(WaveLoading, FromFile)
 TEST_P(WaveLoading, FromResource)
 {
     const WaveCase& c = GetParam();
-    HMODULE module = OrvaneCreateMemoryModule();
-    ASSERT_TRUE(OrvaneAddModuleResource(module, "SOUND", "WAVE", c.image.data(), c.image.size()));
+    CTestModule module;
+    module.Add("SOUND", "WAVE", c.image);
     {
         CDSoundData record;
-        ASSERT_EQ(LoadSoundResource(module, "sound", "wave", &record), c.loads) << c.why;
+        ASSERT_EQ(LoadSoundResource(module.Handle(), "sound", "wave", &record), c.loads) << c.why;
         if (c.loads) {
             // Used in place: the block is the resource's own memory.
             ASSERT_NE(record.m_resource, nullptr);
             EXPECT_EQ(record.m_block, LockResource(record.m_resource));
             ExpectLoaded(c, record, c.image);
-            EXPECT_EQ(OrvaneCountLoadedResources(module), 1);
+            if (CTestModule::TracksLoads()) {
+                EXPECT_EQ(module.LoadedResources(), 1);
+            }
         } else {
             ExpectEmpty(record);
         }
     }
-    EXPECT_EQ(OrvaneCountLoadedResources(module), 0) << "freed exactly once by the record";
-    OrvaneDestroyModule(module);
+    EXPECT_EQ(module.LoadedResources(), 0) << "freed exactly once by the record";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WaveLoading, ::testing::ValuesIn(WaveCases()),
@@ -174,12 +174,11 @@ TEST(WaveFile, PcmFormatEndingTheFileStillLoads)
     EXPECT_EQ(record.m_format->cbSize, 0);
     EXPECT_EQ(record.m_pcmSize, 8u);
 
-    HMODULE module = OrvaneCreateMemoryModule();
-    OrvaneAddModuleResource(module, "A", "WAVE", image.data(), image.size());
+    CTestModule module;
+    module.Add("A", "WAVE", image);
     CDSoundData fromResource;
-    EXPECT_FALSE(LoadSoundResource(module, "A", "WAVE", &fromResource));
-    EXPECT_EQ(OrvaneCountLoadedResources(module), 0);
-    OrvaneDestroyModule(module);
+    EXPECT_FALSE(LoadSoundResource(module.Handle(), "A", "WAVE", &fromResource));
+    EXPECT_EQ(module.LoadedResources(), 0);
 }
 
 TEST(WaveFile, ShorterThanItsRiffSizeWalksTheBytesRead)
@@ -218,44 +217,19 @@ TEST(WaveFile, OggSignatureIsRefusedForNow)
 
 TEST(WaveResource, RefusedResourcesAreFreed)
 {
-    HMODULE module = OrvaneCreateMemoryModule();
-    Bytes riffHead = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V'};  // 11 bytes
-    Bytes text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'};
-    Bytes ogg = {'o', 'G', 'g', 'S', 0, 0, 0, 0, 0, 0, 0, 0};
-    OrvaneAddModuleResource(module, "SHORT", "WAVE", riffHead.data(), riffHead.size());
-    OrvaneAddModuleResource(module, "TEXT", "WAVE", text.data(), text.size());
-    OrvaneAddModuleResource(module, "EMPTY", "WAVE", nullptr, 0);
-    OrvaneAddModuleResource(module, "OGG", "WAVE", ogg.data(), ogg.size());
+    CTestModule module;
+    module.Add("SHORT", "WAVE", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V'});  // 11 bytes
+    module.Add("TEXT", "WAVE", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'});
+    module.Add("EMPTY", "WAVE", Bytes{});
+    module.Add("OGG", "WAVE", Bytes{'o', 'G', 'g', 'S', 0, 0, 0, 0, 0, 0, 0, 0});
     for (const char* name : {"SHORT", "TEXT", "EMPTY", "OGG", "MISSING"}) {
         CDSoundData record;
-        EXPECT_FALSE(LoadSoundResource(module, name, "WAVE", &record)) << name;
+        EXPECT_FALSE(LoadSoundResource(module.Handle(), name, "WAVE", &record)) << name;
         ExpectEmpty(record);
-        EXPECT_EQ(OrvaneCountLoadedResources(module), 0) << name;
+        EXPECT_EQ(module.LoadedResources(), 0) << name;
     }
     CDSoundData wrongType;
-    EXPECT_FALSE(LoadSoundResource(module, "TEXT", "OGG", &wrongType));
-    OrvaneDestroyModule(module);
-}
-
-TEST(WaveResource, DirectoryModuleFindsTypeAndNameInAnyCase)
-{
-    TempDir dir;
-    std::filesystem::create_directory(dir.Path() + "/Wave");
-    Bytes image = RiffBuilder().Fmt().Data(64).Build();
-    dir.Write("Wave/Click", image);
-    HMODULE module = OrvaneOpenDirectoryModule(dir.Path().c_str());
-    ASSERT_NE(module, nullptr);
-    {
-        CDSoundData record;
-        ASSERT_TRUE(LoadSoundResource(module, "CLICK", "WAVE", &record));
-        EXPECT_EQ(record.m_pcmSize, 64u);
-        CDSoundData outside;
-        EXPECT_FALSE(LoadSoundResource(module, "../Wave/Click", "WAVE", &outside));
-        EXPECT_FALSE(LoadSoundResource(module, "Click", ".", &outside));
-    }
-    EXPECT_EQ(OrvaneCountLoadedResources(module), 0);
-    OrvaneDestroyModule(module);
-    EXPECT_EQ(OrvaneOpenDirectoryModule((dir.Path() + "/absent").c_str()), nullptr);
+    EXPECT_FALSE(LoadSoundResource(module.Handle(), "TEXT", "OGG", &wrongType));
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+// The library's entry point on Windows: no work of its own.
+#include <windows.h>
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    return TRUE;
+}

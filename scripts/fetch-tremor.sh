@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Fetches the source of the integer Ogg Vorbis decoder and of libogg from
+# Debian's archive, checks them against pinned SHA-256 sums and unpacks them
+# into DIR/libvorbisidec and DIR/libogg, for the Windows build (Debian has
+# no mingw build of them). Nothing fetched is committed.
+# Usage: scripts/fetch-tremor.sh DIR
+set -euo pipefail
+dir=${1:?usage: $0 DIR}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+
+tremor=libvorbisidec_1.2.1+git20180316.orig.tar.gz
+tremor_sum=491b88661544f55b17154407420b5d78d2ac35d12786ee030d0925eb6aec03da
+ogg=libogg_1.3.5.orig.tar.xz
+ogg_sum=c4d91be36fc8e54deae7575241e03f4211eb102afb3fc0775fbbc1b740016705
+
+if [ -f "$dir/libvorbisidec/vorbisfile.c" ] && [ -f "$dir/libogg/src/framing.c" ]; then
+  echo "== decoder sources already in $dir"
+  exit 0
+fi
+
+downloads="$dir/downloads"
+apt_dir="$dir/apt"
+mkdir -p "$downloads" "$apt_dir/parts" "$apt_dir/lists/partial"
+if ! (cd "$downloads" && echo "$tremor_sum  $tremor" | sha256sum -c --status 2>/dev/null &&
+      echo "$ogg_sum  $ogg" | sha256sum -c --status 2>/dev/null); then
+  echo "== fetching the decoder sources from Debian's archive"
+  # A private apt configuration: the machine's own sources are left alone.
+  cat > "$apt_dir/parts/bookworm-src.sources" <<SOURCES
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  apt_options=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/parts"
+               -o Dir::State::Lists="$apt_dir/lists" -o Debug::NoLocking=1)
+  apt-get "${apt_options[@]}" update -qq
+  # The Debian packaging tarball of libvorbisidec is missing from the
+  # archive, so apt-get reports an error; the original tarballs are all we
+  # need, and they are checked below.
+  (cd "$downloads" && apt-get "${apt_options[@]}" source --download-only libvorbisidec libogg >/dev/null 2>&1) || true
+fi
+(cd "$downloads" && echo "$tremor_sum  $tremor" | sha256sum -c --quiet && echo "$ogg_sum  $ogg" | sha256sum -c --quiet) || {
+  echo "the decoder sources are missing or do not match their pinned SHA-256 sums" >&2
+  exit 1
+}
+
+rm -rf "$dir/libvorbisidec" "$dir/libogg"
+mkdir -p "$dir/libvorbisidec" "$dir/libogg"
+tar -xzf "$downloads/$tremor" -C "$dir/libvorbisidec" --strip-components=1
+tar -xJf "$downloads/$ogg" -C "$dir/libogg" --strip-components=1
+echo "== decoder sources verified and unpacked in $dir"

@@ -1,0 +1,48 @@
+// A module holding resources added by a test, as the loaders see modules on
+// the system the tests run on, and what the system can tell about them.
+#ifndef ORVANE_TEST_MODULE_H
+#define ORVANE_TEST_MODULE_H
+
+#include <windows.h>
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+class CTestModule {
+public:
+    CTestModule();
+    ~CTestModule();
+    CTestModule(const CTestModule&) = delete;
+    CTestModule& operator=(const CTestModule&) = delete;
+
+    // Adds a resource; all are added before the first Handle().
+    void Add(const std::string& name, const std::string& type, const void* bytes, size_t size);
+    void Add(const std::string& name, const std::string& type, const std::vector<unsigned char>& bytes)
+    {
+        Add(name, type, bytes.data(), bytes.size());
+    }
+
+    HMODULE Handle();
+
+    // Whether LoadedResources() tells anything on this system.
+    static bool TracksLoads();
+    // Resources loaded from the module and not yet freed.
+    long LoadedResources();
+
+private:
+    struct Entry {
+        std::string name;
+        std::string type;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Entry> m_entries;
+    HMODULE m_module = nullptr;
+    std::string m_path;
+};
+
+// Files this process holds open, or -1 where the system does not tell.
+int CountOpenFiles();
+
+#endif
