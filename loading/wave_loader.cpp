@@ -3,6 +3,7 @@
 #include "ogg_routes.h"
 #include "sound_data.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>

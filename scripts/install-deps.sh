@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs, if any are missing.
-# Usage: scripts/install-deps.sh build|test|play
+# Usage: scripts/install-deps.sh build|test|play|windows
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libopenal-dev libvorbisidec-dev libogg-dev)
+packages=(cmake make g++ pkg-config libopenal-dev libvorbisidec-dev libogg-dev libvorbis-dev)
 case "${1:-build}" in
-  build) ;;
-  play) packages+=(libvorbis-dev) ;;
-  test) packages+=(libgtest-dev libvorbis-dev) ;;
-  *) echo "usage: $0 build|test|play" >&2; exit 2 ;;
+  build|play) ;;
+  test) packages+=(libgtest-dev) ;;
+  # The cross-build for 32-bit Windows and Wine to run it (32-bit Wine needs
+  # the i386 architecture).
+  windows) packages+=(libgtest-dev g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev) ;;
+  *) echo "usage: $0 build|test|play|windows" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -26,5 +28,8 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 echo "== installing: ${missing[*]}"
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

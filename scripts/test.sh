@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once optimised, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: on Linux once optimised and once
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the 32-bit
+# Windows DLL, its unit tests and a host under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,5 +20,7 @@ cmake --build build/sanitize -j"$jobs"
 echo "== tests (sanitized)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+scripts/test-windows.sh
 
 echo "== all tests passed"

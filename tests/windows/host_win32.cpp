@@ -1,0 +1,136 @@
+// A host that drives orvane.dll as a program built with the platform's own
+// compiler does: it loads the DLL, finds CreateOrvane and calls every slot
+// through the engine's table of thiscall functions, never through our
+// header. Booleans come back in AL; bool arguments are read by their low byte.
+#include <windows.h>
+
+#include <stdint.h>
+#include <stdio.h>
+
+namespace {
+
+typedef void*(__cdecl* CreateFn)();
+typedef void(__thiscall* ReleaseFn)(void*);
+typedef unsigned char(__thiscall* InitializeFn)(void*, HWND);
+typedef unsigned char(__thiscall* ActionFn)(void*);
+typedef unsigned char(__thiscall* PlayResourceFn)(void*, HMODULE, const char*, const char*, unsigned int);
+typedef unsigned char(__thiscall* PlayFileFn)(void*, const char*, unsigned int);
+typedef unsigned char(__thiscall* SetVolumeFn)(void*, int);
+typedef int(__thiscall* GetVolumeFn)(void*);
+typedef void*(__thiscall* DeletingFn)(void*, unsigned int);
+
+enum Slot {
+    kRelease, kInitialize, kStopAllEffects, kPlayEffectResource, kPlayEffectFile, kStopBackground,
+    kPlayBackgroundResource, kPlayBackgroundFile, kIsBackgroundPlaying, kSetEffectVolume, kGetEffectVolume,
+    kSetBackgroundVolume, kGetBackgroundVolume, kDeletingDestructor
+};
+
+// Bool arguments with junk in their upper bytes: only the low byte counts.
+constexpr unsigned int kOnce = 0xFFFFFF00u;
+constexpr unsigned int kLoop = 0x00000101u;
+constexpr double kMelodySeconds = 1.26;
+
+int g_passed = 0;
+int g_failed = 0;
+
+void Check(bool condition, const char* what)
+{
+    if (condition) {
+        ++g_passed;
+    } else {
+        ++g_failed;
+        printf("FAILED: %s\n", what);
+    }
+}
+
+struct Engine {
+    void* self;
+    template <class F>
+    F At(Slot slot) const
+    {
+        return reinterpret_cast<F>((*reinterpret_cast<void***>(self))[slot]);
+    }
+    bool Action(Slot slot) const { return At<ActionFn>(slot)(self) != 0; }
+};
+
+bool StopsWithin(const Engine& engine, double seconds)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < DWORD(seconds * 1000)) {
+        if (!engine.Action(kIsBackgroundPlaying))
+            return true;
+        Sleep(20);
+    }
+    return !engine.Action(kIsBackgroundPlaying);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        fprintf(stderr, "usage: %s ORVANE.DLL SOUND.WAV SOUND.OGG\n", argv[0]);
+        return 2;
+    }
+    HMODULE library = LoadLibraryA(argv[1]);
+    CreateFn create = library != nullptr ? reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(library, "CreateOrvane"))) : nullptr;
+    if (create == nullptr) {
+        printf("0 passed, 1 failed (cannot load %s or find CreateOrvane)\n", argv[1]);
+        return 1;
+    }
+    const char* wav = argv[2];
+    const char* ogg = argv[3];
+    HMODULE self = GetModuleHandleA(nullptr);
+
+    Engine engine{create()};
+    Check(engine.self != nullptr, "CreateOrvane gives an engine");
+    Check(engine.At<GetVolumeFn>(kGetEffectVolume)(engine.self) == -10, "effect volume starts at -10");
+    Check(engine.At<GetVolumeFn>(kGetBackgroundVolume)(engine.self) == -10, "background volume starts at -10");
+    Check(!engine.At<PlayFileFn>(kPlayEffectFile)(engine.self, wav, kOnce), "no play before Initialize");
+    Check(engine.Action(kStopAllEffects) && engine.Action(kStopBackground), "stops work without a device");
+    Check(!engine.Action(kIsBackgroundPlaying), "nothing plays yet");
+    Check(engine.At<InitializeFn>(kInitialize)(engine.self, GetDesktopWindow()) != 0, "Initialize");
+
+    Check(engine.At<PlayFileFn>(kPlayEffectFile)(engine.self, wav, kOnce) != 0, "WAVE file as an effect");
+    Check(engine.At<PlayResourceFn>(kPlayEffectResource)(engine.self, self, "MELODY", "OGG", kOnce) != 0,
+          "Ogg resource as an effect");
+    Check(!engine.At<PlayResourceFn>(kPlayEffectResource)(engine.self, self, "ABSENT", nullptr, kOnce),
+          "a missing resource is not played");
+    Check(engine.At<SetVolumeFn>(kSetEffectVolume)(engine.self, -600) != 0 &&
+              engine.At<GetVolumeFn>(kGetEffectVolume)(engine.self) == -600,
+          "effect volume");
+    Check(engine.At<SetVolumeFn>(kSetBackgroundVolume)(engine.self, -20000) != 0 &&
+              engine.At<GetVolumeFn>(kGetBackgroundVolume)(engine.self) == -20000,
+          "a volume the device refuses is still stored");
+    engine.At<SetVolumeFn>(kSetBackgroundVolume)(engine.self, -300);
+
+    Check(engine.At<PlayFileFn>(kPlayBackgroundFile)(engine.self, wav, kOnce) != 0, "WAVE file as the background");
+    Check(engine.Action(kIsBackgroundPlaying), "the background plays right after its play");
+    Check(StopsWithin(engine, kMelodySeconds + 0.5), "a background played once ends");
+
+    Check(engine.At<PlayFileFn>(kPlayBackgroundFile)(engine.self, ogg, kLoop) != 0, "Ogg file as a looping background");
+    Sleep(DWORD((kMelodySeconds + 0.5) * 1000));
+    Check(engine.Action(kIsBackgroundPlaying), "a looping background plays on");
+    Check(engine.Action(kStopBackground) && !engine.Action(kIsBackgroundPlaying), "StopBackground");
+
+    Check(engine.At<PlayResourceFn>(kPlayBackgroundResource)(engine.self, self, "CLICK", nullptr, kOnce) != 0,
+          "WAVE resource, type WAVE by default");
+    Check(engine.At<PlayResourceFn>(kPlayBackgroundResource)(engine.self, self, "MELODY", "OGG", kLoop) != 0 &&
+              engine.Action(kIsBackgroundPlaying),
+          "Ogg resource as the background");
+    Check(engine.Action(kStopAllEffects), "StopAllEffects");
+    engine.At<ReleaseFn>(kRelease)(engine.self);
+
+    // Slot 13, as such a host's delete calls it: the callee pops its flags.
+    Engine doomed{create()};
+    uintptr_t before = 0, after = 0;
+    asm volatile("movl %%esp, %0" : "=r"(before));
+    void* result = doomed.At<DeletingFn>(kDeletingDestructor)(doomed.self, 1);
+    asm volatile("movl %%esp, %0" : "=r"(after));
+    Check(before == after, "slot 13 leaves the stack pointer where it was");
+    Check(result == doomed.self, "slot 13 returns the engine's address");
+
+    printf("%d passed, %d failed\n", g_passed, g_failed);
+    FreeLibrary(library);
+    return g_failed == 0 ? 0 : 1;
+}
