@@ -102,7 +102,7 @@ HRESULT CheckFormat(const WAVEFORMATEX& format, SampleLayout& layout)
     const int channels = format.nChannels;
     const int bits = format.wBitsPerSample;
     if (channels == 0 || format.nSamplesPerSec == 0 || bits == 0 || bits % 8 != 0 ||
-        format.nBlockAlign != channels * bits / 8)
+        format.nBlockAlign != int64_t(channels) * bits / 8)
         return DSERR_INVALIDPARAM;
     if (tag == kFormatIeeeFloat && bits != 32)
         return DSERR_BADFORMAT;

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs, if any are missing.
-# Usage: scripts/install-deps.sh build|test|play|windows
+# Usage: scripts/install-deps.sh build|test|play|windows|fuzz
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libopenal-dev libvorbisidec-dev libogg-dev libvorbis-dev)
+packages=(cmake make g++ pkg-config libopenal-dev libvorbis-dev)
 case "${1:-build}" in
   build|play) ;;
   test) packages+=(libgtest-dev) ;;
   # The cross-build for 32-bit Windows and Wine to run it (32-bit Wine needs
   # the i386 architecture).
   windows) packages+=(libgtest-dev g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev) ;;
-  *) echo "usage: $0 build|test|play|windows" >&2; exit 2 ;;
+  fuzz) packages+=(libgtest-dev clang libclang-rt-14-dev dpkg-dev) ;;
+  *) echo "usage: $0 build|test|play|windows|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()

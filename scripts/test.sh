@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: on Linux once optimised and once
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then the 32-bit
-# Windows DLL, its unit tests and a host under Wine.
+# Windows DLL, its unit tests and a host under Wine, and a short run of every
+# fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 scripts/install-deps.sh test
+scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== build (optimised) in build/release"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -22,5 +24,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
 scripts/test-windows.sh
+
+echo "== fuzz targets, a short run each from their seeds"
+scripts/fuzz.sh 20
 
 echo "== all tests passed"

@@ -191,3 +191,36 @@ TEST(MemorySource, SeekTellAndRead)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OggSweep, EveryPrefixAndHeaderBitFlipLoadsOrFailsCleanly)
+{
+    const Bytes stream = ReadAll(Fixture("mono22050.ogg"));
+    ASSERT_FALSE(stream.empty());
+    auto check = [](const Bytes& bytes, size_t variant) {
+        CTestModule module;
+        module.Add("MUSIC", "OGG", bytes);
+        CDSoundData record;
+        if (LoadSoundResource(module.Handle(), "MUSIC", "OGG", &record)) {
+            ASSERT_EQ(record.m_pcm, record.m_block + 18) << variant;
+            ASSERT_GT(record.m_pcmSize, 0u) << variant;
+        } else {
+            ASSERT_EQ(record.m_block, nullptr) << variant;
+        }
+        ASSERT_EQ(module.LoadedResources(), 0) << variant;
+    };
+    // Prefixes in steps that still land in every page and its header.
+    for (size_t length = 0; length <= stream.size(); length += length < 256 ? 1 : 7)
+        check(Bytes(stream.begin(), stream.begin() + long(length)), length);
+    // Single-bit flips in the headers of the first pages (identification
+    // and setup headers, where the codebooks are).
+    for (size_t byte = 0; byte < 200 && byte < stream.size(); ++byte)
+        for (int bit = 0; bit < 8; bit += 3) {
+            Bytes flipped = stream;
+            flipped[byte] ^= uint8_t(1 << bit);
+            check(flipped, byte * 8 + bit);
+        }
+}
+
+}  // namespace

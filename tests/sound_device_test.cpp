@@ -113,6 +113,8 @@ TEST_F(Device, AcceptsAndRefusesFormatsAsDirectSoundDoes)
         {"rate 0", Format(1, 1, 0, 16), 96, DSERR_INVALIDPARAM},
         {"12 bits", Format(1, 1, 22050, 12), 96, DSERR_INVALIDPARAM},
         {"block align disagrees", {1, 2, 22050, 88200, 2, 16, 0}, 96, DSERR_INVALIDPARAM},
+        // Found by fuzzing: channels x bits overflowed an int.
+        {"65535 channels of 64032 bits", {1, 65535, 22050, 0, 0xFFFF, 64032, 0}, 96, DSERR_INVALIDPARAM},
         {"no bytes", Format(1, 1, 22050, 16), 0, DSERR_INVALIDPARAM},
         {"3 channels", Format(1, 3, 22050, 16), 96, DSERR_BADFORMAT},
         {"9 channels", Format(1, 9, 22050, 16), 90, DSERR_BADFORMAT},

@@ -233,3 +233,45 @@ TEST(WaveResource, RefusedResourcesAreFreed)
 }
 
 }  // namespace
+
+namespace {
+
+// Every prefix of a valid image, and every single-bit flip of its headers,
+// loads or fails cleanly; what loads points inside the image.
+void ExpectCleanResult(const Bytes& image, const char* what, size_t variant)
+{
+    CTestModule module;
+    module.Add("SOUND", "WAVE", image);
+    CDSoundData record;
+    if (LoadSoundResource(module.Handle(), "SOUND", "WAVE", &record)) {
+        const BYTE* begin = record.m_block;
+        const BYTE* end = begin + image.size();
+        ASSERT_GE(reinterpret_cast<const BYTE*>(record.m_format), begin) << what << variant;
+        ASSERT_LE(reinterpret_cast<const BYTE*>(record.m_format) + sizeof(WAVEFORMATEX), end) << what << variant;
+        ASSERT_GE(record.m_pcm, begin) << what << variant;
+        ASSERT_LE(record.m_pcm + record.m_pcmSize, end) << what << variant;
+    } else {
+        ExpectEmpty(record);
+    }
+}
+
+TEST(WaveSweep, EveryPrefixAndHeaderBitFlipLoadsOrFailsCleanly)
+{
+    const Bytes images[] = {
+        RiffBuilder().Fmt(2, 44100, 16).Chunk("LIST", PcmBody(7)).Data(64).Build(),
+        RiffBuilder().Data(32).Chunk("fmt ", FormatBody(0xFFFE, 2, 44100, 24, 40, 22)).Build(),
+    };
+    for (const Bytes& image : images) {
+        for (size_t length = 0; length <= image.size(); ++length)
+            ExpectCleanResult(Bytes(image.begin(), image.begin() + long(length)), "prefix ", length);
+        for (size_t byte = 0; byte < 60 && byte < image.size(); ++byte) {
+            for (int bit = 0; bit < 8; ++bit) {
+                Bytes flipped = image;
+                flipped[byte] ^= uint8_t(1 << bit);
+                ExpectCleanResult(flipped, "flip at ", byte * 8 + bit);
+            }
+        }
+    }
+}
+
+}  // namespace
