@@ -129,6 +129,22 @@ TEST(OggLoading, StreamsThatCannotBeHeldFail)
     LoadBothWays(junk, false, [](const CDSoundData&) {});
 }
 
+TEST(OggLoading, CodebookThatOverflowsTheDecodersArithmeticFailsCleanly)
+{
+    // Found by fuzzing: the decoder's count of a codebook's quantised values
+    // overflows. Built with signed overflow defined, it stays well-behaved;
+    // the sanitizers see any undefined behaviour or stray read.
+    const Bytes stream = ReadAll(Fixture("codebook-overflow.ogg"));
+    ASSERT_FALSE(stream.empty()) << "the fixture maker found no codebook to raise";
+    TempDir dir;
+    CDSoundData record;
+    if (LoadSoundFile(dir.Write("overflow.ogg", stream).c_str(), &record)) {
+        ExpectHeader(record, 1, 8000);
+    } else {
+        EXPECT_EQ(record.m_block, nullptr);
+    }
+}
+
 TEST(OggLoading, SignatureInAnyCaseGoesToTheDecoder)
 {
     // The decoder skips bytes until it finds its capture pattern, so a
