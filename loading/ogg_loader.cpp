@@ -37,10 +37,13 @@ bool DecodeOggStream(OggVorbis_File* decoder, CDSoundData* record)
     const int64_t channels = info != nullptr ? info->channels : 0;
     const int64_t rate = info != nullptr ? info->rate : 0;
     const int64_t frames = ov_pcm_total(decoder, -1);
-    const int64_t bytes = frames * channels * 2;
-    // The byte count and every header field must fit their 32 bits.
-    if (frames < 1 || channels < 1 || rate < 1 || bytes < 1 || frames > INT32_MAX || bytes > INT32_MAX ||
-        rate * channels * 2 > int64_t(UINT32_MAX)) {
+    // The byte count and every header field must fit their 32 bits. A
+    // crafted stream claims any total: check it before multiplying.
+    const bool fits = frames >= 1 && frames <= INT32_MAX && channels >= 1 && channels <= 255 && rate >= 1 &&
+                      rate <= INT32_MAX && frames * channels * 2 <= INT32_MAX &&
+                      rate * channels * 2 <= int64_t(UINT32_MAX);
+    const int64_t bytes = fits ? frames * channels * 2 : 0;
+    if (!fits) {
         ov_clear(decoder);
         return false;
     }

@@ -12,7 +12,7 @@ scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== test sounds from the native tools"
 cmake --build build/release -j"$jobs" --target make_ogg_fixtures orvane-demo-sounds >/dev/null
-build/release/tests/make_ogg_fixtures "$root/build/windows-sounds/fixtures"
+build/release/tests/make_ogg_fixtures "$root/build/windows-sounds/fixtures" tests/regressions
 build/release/tools/orvane-demo-sounds "$root/build/windows-sounds" >/dev/null
 
 # The DLL and its host in build/windows (win32 thread model); the unit

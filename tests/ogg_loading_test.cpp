@@ -125,6 +125,11 @@ TEST(OggLoading, StreamsThatCannotBeHeldFail)
     LoadBothWays(ReadAll(Fixture("cut-in-headers.ogg")), false, [](const CDSoundData&) {});
     // Cut inside its audio page, the stream opens with a total of 0.
     LoadBothWays(ReadAll(Fixture("cut-in-audio.ogg")), false, [](const CDSoundData&) {});
+    // Found by fuzzing: a chained stream whose total is near 2^62 frames
+    // overflowed the byte count (the input, with its page checksums set).
+    const Bytes hugeTotal = ReadAll(Fixture("ogg-total-overflow.ogg"));
+    ASSERT_FALSE(hugeTotal.empty());
+    LoadBothWays(hugeTotal, false, [](const CDSoundData&) {});
     Bytes junk = {'O', 'g', 'g', 'S', 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
     LoadBothWays(junk, false, [](const CDSoundData&) {});
 }
