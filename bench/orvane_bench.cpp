@@ -15,7 +15,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -164,30 +163,34 @@ long PeakResidentKiB()
     return 0;
 }
 
-// Peak memory of loading the file, over its PCM size, measured in a child
-// process of its own so that nothing before it counts.
+// Peak memory of loading the file, over its PCM size, measured in a fresh
+// process (this program run again) so that nothing before it counts.
 double PeakMemoryRatio(const char* file)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
         return 0;
-    pid_t child = fork();
-    if (child == 0) {
-        long before = PeakResidentKiB();
-        CDSoundData record;
-        LoadSoundFile(PathOf(file).c_str(), &record);
-        double ratio = double(PeakResidentKiB() - before) * 1024.0 / double(record.m_pcmSize);
-        ssize_t ignored = write(pipeEnds[1], &ratio, sizeof ratio);
-        (void)ignored;
-        _exit(0);
-    }
+    self[length] = '\0';
+    const std::string command = std::string(self) + " --peak-memory " + PathOf(file);
+    FILE* child = popen(command.c_str(), "r");
     double ratio = 0;
-    if (read(pipeEnds[0], &ratio, sizeof ratio) != sizeof ratio)
+    if (child == nullptr)
+        return 0;
+    if (fscanf(child, "%lf", &ratio) != 1)
         ratio = 0;
-    waitpid(child, nullptr, 0);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
+    pclose(child);
     return ratio;
+}
+
+int MeasurePeakMemory(const char* path)
+{
+    const long before = PeakResidentKiB();
+    CDSoundData record;
+    if (!LoadSoundFile(path, &record))
+        return 1;
+    printf("%.4f\n", double(PeakResidentKiB() - before) * 1024.0 / double(record.m_pcmSize));
+    return 0;
 }
 
 std::map<std::string, double> ReadResults(const char* path)
@@ -260,6 +263,8 @@ void PrintTable(const CRatioReporter& ours, const std::map<std::string, double>&
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[1], "--peak-memory") == 0)
+        return MeasurePeakMemory(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (argc != 3) {
         fprintf(stderr, "usage: %s SOUND_FOLDER SDL_RESULTS_FILE\n", argv[0]);

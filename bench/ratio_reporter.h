@@ -18,7 +18,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (!run.error_occurred && run.iterations > 0)
-                m_seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+                m_seconds[BaseName(run.benchmark_name())] = run.real_accumulated_time / double(run.iterations);
     }
 
     double Seconds(const std::string& name) const
@@ -38,6 +38,14 @@ public:
     }
 
     std::map<std::string, double> m_seconds;
+
+private:
+    // The name as registered, without the settings the library appends.
+    static std::string BaseName(const std::string& name)
+    {
+        size_t setting = name.find("/min_time:");
+        return setting == std::string::npos ? name : name.substr(0, setting);
+    }
 };
 
 #endif

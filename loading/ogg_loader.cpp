@@ -47,7 +47,7 @@ bool DecodeOggStream(OggVorbis_File* decoder, CDSoundData* record)
         ov_clear(decoder);
         return false;
     }
-    BYTE* block = new (std::nothrow) BYTE[size_t(bytes) + kHeaderBytes + kTrailingBytes];
+    BYTE* block = NewSoundBlock(size_t(bytes) + kHeaderBytes + kTrailingBytes);
     if (block == nullptr) {
         ov_clear(decoder);
         return false;

@@ -1,5 +1,23 @@
 #include "sound_data.h"
 
+#include <new>
+
+namespace {
+
+constexpr std::align_val_t kBlockAlignment{4096};
+
+}  // namespace
+
+BYTE* NewSoundBlock(size_t size)
+{
+    return new (kBlockAlignment, std::nothrow) BYTE[size];
+}
+
+void DeleteSoundBlock(BYTE* block)
+{
+    operator delete[](block, kBlockAlignment);
+}
+
 CDSoundData::CDSoundData()
     : m_keyHash{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
       m_resource(nullptr),
@@ -18,7 +36,7 @@ CDSoundData::~CDSoundData()
     if (m_resource != nullptr)
         FreeResource(m_resource);  // the block is the resource's own memory
     else
-        delete[] m_block;
+        DeleteSoundBlock(m_block);
     m_resource = nullptr;
     m_block = nullptr;
 }

@@ -22,6 +22,12 @@ public:
     BYTE* m_block;            // heap block owned by the record, or the resource's memory
 };
 
+// A record's heap block, from the global operator new, aligned to a page:
+// the system copies file data into page-aligned memory markedly faster.
+// Null when out of memory.
+BYTE* NewSoundBlock(size_t size);
+void DeleteSoundBlock(BYTE* block);
+
 // Fills a fresh record from the file at path (RIFF WAVE or Ogg Vorbis).
 // Returns false, with the record holding nothing, when it cannot.
 bool LoadSoundFile(const char* path, CDSoundData* record);

@@ -142,7 +142,7 @@ bool LoadSoundFile(const char* path, CDSoundData* record)
         CloseHandle(file);
         return false;
     }
-    record->m_block = new (std::nothrow) BYTE[size_t(imageSize) + kFileSlack];
+    record->m_block = NewSoundBlock(size_t(imageSize) + kFileSlack);
     if (record->m_block == nullptr) {
         CloseHandle(file);
         return false;
@@ -156,7 +156,7 @@ bool LoadSoundFile(const char* path, CDSoundData* record)
         DWORD piece = 0;
         if (!ReadFile(file, block + filled, std::min(remaining, kReadPiece), &piece, nullptr)) {
             CloseHandle(file);
-            delete[] record->m_block;
+            DeleteSoundBlock(record->m_block);
             record->m_block = nullptr;
             return false;
         }
@@ -174,7 +174,7 @@ bool LoadSoundFile(const char* path, CDSoundData* record)
                        &record->m_pcmSize))
         return true;
     ClearSound(record);
-    delete[] record->m_block;
+    DeleteSoundBlock(record->m_block);
     record->m_block = nullptr;
     return false;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs, if any are missing.
-# Usage: scripts/install-deps.sh build|test|play|windows|fuzz
+# Usage: scripts/install-deps.sh build|test|play|windows|fuzz|bench
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libopenal-dev libvorbis-dev)
@@ -11,7 +11,8 @@ case "${1:-build}" in
   # the i386 architecture).
   windows) packages+=(libgtest-dev g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev) ;;
   fuzz) packages+=(libgtest-dev clang libclang-rt-14-dev dpkg-dev) ;;
-  *) echo "usage: $0 build|test|play|windows|fuzz" >&2; exit 2 ;;
+  bench) packages+=(libbenchmark-dev libsdl2-mixer-dev) ;;
+  *) echo "usage: $0 build|test|play|windows|fuzz|bench" >&2; exit 2 ;;
 esac
 
 missing=()
