@@ -13,12 +13,29 @@
 
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Shows only the median of each benchmark's repetitions.
+    void SetMedianOnly() { m_medianOnly = true; }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0)
-                m_seconds[BaseName(run.benchmark_name())] = run.real_accumulated_time / double(run.iterations);
+            if (!m_medianOnly || run.run_type != Run::RT_Iteration || run.repetitions <= 1)
+                if (!m_medianOnly || run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")
+                    shown.push_back(run);
+        ConsoleReporter::ReportRuns(shown);
+        // With repetitions, the median of them; else the one run.
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations <= 0)
+                continue;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median")
+                    m_seconds[BaseName(run)] =
+                        run.GetAdjustedRealTime() * TimeUnitSeconds(run.time_unit);
+            } else if (run.repetitions <= 1) {
+                m_seconds[BaseName(run)] = run.real_accumulated_time / double(run.iterations);
+            }
+        }
     }
 
     double Seconds(const std::string& name) const
@@ -40,11 +57,24 @@ public:
     std::map<std::string, double> m_seconds;
 
 private:
-    // The name as registered, without the settings the library appends.
-    static std::string BaseName(const std::string& name)
+    bool m_medianOnly = false;
+
+    static double TimeUnitSeconds(benchmark::TimeUnit unit)
     {
-        size_t setting = name.find("/min_time:");
-        return setting == std::string::npos ? name : name.substr(0, setting);
+        switch (unit) {
+        case benchmark::kNanosecond: return 1e-9;
+        case benchmark::kMicrosecond: return 1e-6;
+        case benchmark::kMillisecond: return 1e-3;
+        default: return 1.0;
+        }
+    }
+
+    // The name as registered, with its argument, without the settings the
+    // library appends.
+    static std::string BaseName(const Run& run)
+    {
+        const auto& name = run.run_name;
+        return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
     }
 };
 

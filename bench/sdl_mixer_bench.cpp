@@ -49,8 +49,10 @@ int main(int argc, char** argv)
                              "music-3min.ogg"})
         benchmark::RegisterBenchmark((std::string("sdl_load/") + file).c_str(), LoadWithSdl, file)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5);
+            ->MinTime(0.3)
+            ->Repetitions(5);
     CRatioReporter reporter;
+    reporter.SetMedianOnly();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Mix_CloseAudio();
     Mix_Quit();

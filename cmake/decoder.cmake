@@ -12,7 +12,13 @@ set(DECODER_INCLUDE ${CMAKE_BINARY_DIR}/decoder-include)
 # the decoder's integer arithmetic: in its codebook setup (the count of
 # quantised values) and in its fixed-point transforms. Wrapping keeps that
 # from being undefined behaviour without patching the decoder's source.
-set(ORVANE_DECODER_FLAGS -O2 CACHE STRING "Optimisation flags for the decoder")
+# On Linux -O3 decodes about a tenth faster than -O2 and gives the same bytes
+# as the system's -O2 build (a test compares them); Windows keeps -O2.
+if(WIN32)
+  set(ORVANE_DECODER_FLAGS -O2 CACHE STRING "Optimisation flags for the decoder")
+else()
+  set(ORVANE_DECODER_FLAGS -O3 CACHE STRING "Optimisation flags for the decoder")
+endif()
 set(DECODER_FLAGS ${ORVANE_DECODER_FLAGS} -fsigned-char -DUSE_MEMORY_H -fwrapv -w)
 if(ORVANE_SANITIZE OR ORVANE_FUZZ)
   # The decoder and libogg add zero to null pointers and shift bytes into

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::align_val_t kBlockAlignment{4096};
+constexpr std::align_val_t kBlockAlignment{64};
 
 }  // namespace
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config libopenal-dev libvorbis-dev)
 case "${1:-build}" in
   build|play) ;;
-  test) packages+=(libgtest-dev) ;;
+  test) packages+=(libgtest-dev libvorbisidec-dev) ;;
   # The cross-build for 32-bit Windows and Wine to run it (32-bit Wine needs
   # the i386 architecture).
   windows) packages+=(libgtest-dev g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev) ;;

@@ -98,6 +98,30 @@ TEST(OggLoading, HeadersAndSamplesOfCleanStreams)
     }
 }
 
+TEST(OggLoading, DecodesTheSameBytesAsTheSystemsBuildOfTheDecoder)
+{
+    const char* tool = getenv("ORVANE_SYSTEM_DECODE");
+    if (tool == nullptr)
+        GTEST_SKIP() << "no system decoder on this system";
+    for (const char* name : {"mono22050.ogg", "stereo44100.ogg", "surround51.ogg", "damaged.ogg", "chained.ogg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Fixture(name);
+        FILE* pipe = popen((std::string(tool) + " " + path).c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        Bytes theirs;
+        int c;
+        while ((c = fgetc(pipe)) != EOF)
+            theirs.push_back(uint8_t(c));
+        pclose(pipe);
+        CDSoundData record;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &record));
+        ASSERT_LE(theirs.size(), record.m_pcmSize);
+        EXPECT_EQ(memcmp(record.m_pcm, theirs.data(), theirs.size()), 0);
+        for (size_t i = theirs.size(); i < record.m_pcmSize; ++i)
+            ASSERT_EQ(record.m_pcm[i], 0) << "silence after where decoding stopped";
+    }
+}
+
 TEST(OggLoading, DamagedAndChainedStreamsStayInsideTheirBlock)
 {
     // Decoding stops at the damage or at the end of the block; what was not
