@@ -12,6 +12,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -32,8 +33,23 @@ std::string PathOf(const char* file)
     return g_folder + "/" + file;
 }
 
+// First loads get every large block fresh from the system, as a running
+// program does for a sound it has not loaded before, so that no benchmark
+// inherits warm blocks from the one before it.
+void FreshLargeBlocks()
+{
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
+
+// Plays reuse the allocator's blocks, as a running program does.
+void ReusedLargeBlocks()
+{
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+}
+
 void LoadWithOrvane(benchmark::State& state, const char* file)
 {
+    FreshLargeBlocks();
     const std::string path = PathOf(file);
     for (auto _ : state) {
         CDSoundData record;
@@ -48,6 +64,7 @@ void LoadWithOrvane(benchmark::State& state, const char* file)
 // The limit for a WAVE file: read it whole into a fresh page-aligned block.
 void PlainRead(benchmark::State& state, const char* file)
 {
+    FreshLargeBlocks();
     const std::string path = PathOf(file);
     for (auto _ : state) {
         int fd = open(path.c_str(), O_RDONLY);
@@ -71,6 +88,7 @@ void PlainRead(benchmark::State& state, const char* file)
 // its total.
 void DecoderLoop(benchmark::State& state, const char* file)
 {
+    FreshLargeBlocks();
     const std::string path = PathOf(file);
     for (auto _ : state) {
         FILE* stream = fopen(path.c_str(), "rb");
@@ -106,6 +124,7 @@ std::vector<uint8_t> TinyWave(int n)
 // A hit in a cache of n sounds, asked for in turn.
 void CachedLookup(benchmark::State& state)
 {
+    ReusedLargeBlocks();
     const int n = int(state.range(0));
     COrvane engine;
     HMODULE module = OrvaneCreateMemoryModule();
@@ -130,6 +149,7 @@ void CachedLookup(benchmark::State& state)
 // One effect play of a cached sound: channel choice, buffer creation, fill.
 void EffectPlay(benchmark::State& state, const char* file)
 {
+    ReusedLargeBlocks();
     OrvaneSelectLoopback(44100, ORVANE_SAMPLES_FLOAT32);
     IOrvane* engine = CreateOrvane();
     engine->Initialize(reinterpret_cast<HWND>(0x1));
@@ -144,6 +164,7 @@ void EffectPlay(benchmark::State& state, const char* file)
 // The limit of a play: copying the sound's PCM once.
 void CopyPcm(benchmark::State& state, const char* file)
 {
+    ReusedLargeBlocks();
     CDSoundData record;
     LoadSoundFile(PathOf(file).c_str(), &record);
     std::vector<BYTE> target(record.m_pcmSize);

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <string>
@@ -38,6 +39,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s SOUND_FOLDER RESULTS_FILE\n", argv[0]);
         return 2;
     }
+    // Every large block comes fresh from the system, as at a sound's first
+    // load in a running program; the allocator keeps no warm blocks that
+    // would favour whichever benchmark runs second.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     g_folder = argv[1];
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_Init(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0 ||

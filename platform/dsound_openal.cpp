@@ -27,6 +27,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -208,12 +209,16 @@ public:
     CAlBuffer(CAlDevice* device, const SampleLayout& layout, const WAVEFORMATEX& format, DWORD bytes)
         : m_device(device), m_layout(layout), m_rate(format.nSamplesPerSec), m_blockAlign(format.nBlockAlign)
     {
-        // Rounded up to whole frames, as DirectSound does.
-        m_memory.assign((bytes + m_blockAlign - 1) / m_blockAlign * m_blockAlign, 0);
+        // Rounded up to whole frames, as DirectSound does. Like DirectSound's,
+        // the memory is not cleared: whoever locks it writes it.
+        m_size = (bytes + m_blockAlign - 1) / m_blockAlign * m_blockAlign;
+        m_memory.reset(new (std::nothrow) BYTE[m_size]);
     }
 
     bool Open()
     {
+        if (m_memory == nullptr)
+            return false;
         m_device->MakeCurrent();
         alGetError();
         alGenSources(1, &m_source);
@@ -246,7 +251,7 @@ public:
     {
         if (audio1 == nullptr || bytes1 == nullptr)
             return DSERR_INVALIDPARAM;
-        const DWORD size = DWORD(m_memory.size());
+        const DWORD size = m_size;
         if (flags & DSBLOCK_ENTIREBUFFER) {
             offset = 0;
             bytes = size;
@@ -256,10 +261,10 @@ public:
         const DWORD first = bytes < size - offset ? bytes : size - offset;
         if (first < bytes && (audio2 == nullptr || bytes2 == nullptr))
             return DSERR_INVALIDPARAM;
-        *audio1 = m_memory.data() + offset;
+        *audio1 = m_memory.get() + offset;
         *bytes1 = first;
         if (audio2 != nullptr && bytes2 != nullptr) {
-            *audio2 = first < bytes ? m_memory.data() : nullptr;
+            *audio2 = first < bytes ? m_memory.get() : nullptr;
             *bytes2 = bytes - first;
         }
         return DS_OK;
@@ -271,7 +276,7 @@ public:
 
     HRESULT SetCurrentPosition(DWORD position) override
     {
-        if (position >= m_memory.size())
+        if (position >= m_size)
             return DSERR_INVALIDPARAM;
         m_device->MakeCurrent();
         // Applied at once to a playing or paused source, at the next play
@@ -338,11 +343,11 @@ private:
     bool Upload()
     {
         m_device->MakeCurrent();
-        const size_t frames = m_memory.size() / m_blockAlign;
-        const void* data = m_memory.data();
+        const size_t frames = m_size / m_blockAlign;
+        const void* data = m_memory.get();
         std::vector<BYTE> converted;
         if (!m_layout.m_passThrough) {
-            Convert(m_memory.data(), frames, m_layout, converted);
+            Convert(m_memory.get(), frames, m_layout, converted);
             data = converted.data();
         }
         const ALsizei bytes = ALsizei(frames * m_layout.m_alChannels * AlBytesPerSample(m_layout.m_kind));
@@ -374,7 +379,8 @@ private:
     SampleLayout m_layout;
     DWORD m_rate;
     DWORD m_blockAlign;
-    std::vector<BYTE> m_memory;
+    DWORD m_size;
+    std::unique_ptr<BYTE[]> m_memory;
     ALuint m_source = 0;
     ALuint m_buffer = 0;
     bool m_attached = false;
