@@ -5,6 +5,7 @@
 // every sound is cached it must stay flat. Run it under valgrind or a
 // LeakSanitizer build to see that nothing is lost at exit.
 #include "engine/orvane.h"
+#include "tools/sound_files.h"
 
 #include <orvane_loopback.h>
 #include <orvane_module.h>
@@ -33,12 +34,6 @@ struct Options {
     std::string oggFolder;  // optional .ogg files to include
 };
 
-void Put(std::vector<uint8_t>& out, uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
-
 // A short WAVE sound; its format and length vary with n.
 std::vector<uint8_t> MakeWave(int n)
 {
@@ -47,7 +42,6 @@ std::vector<uint8_t> MakeWave(int n)
     const uint16_t channels = uint16_t(1 + n % 2);
     const uint16_t bits = n % 3 == 0 ? 8 : 16;
     const uint32_t frames = rate / 20 + uint32_t(n * 37 % (rate / 5));
-    const uint16_t align = uint16_t(channels * bits / 8);
     std::vector<uint8_t> pcm;
     for (uint32_t i = 0; i < frames; ++i) {
         double v = 0.3 * sin(2 * 3.14159265 * (200 + 10 * n) * i / rate);
@@ -55,23 +49,10 @@ std::vector<uint8_t> MakeWave(int n)
             if (bits == 8)
                 pcm.push_back(uint8_t(128 + lrint(v * 127)));
             else
-                Put(pcm, uint16_t(int16_t(lrint(v * 32767))), 2);
+                PutLittleEndian(pcm, uint16_t(int16_t(lrint(v * 32767))), 2);
         }
     }
-    std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
-    Put(out, uint32_t(36 + pcm.size()), 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put(out, 16, 4);
-    Put(out, 1, 2);
-    Put(out, channels, 2);
-    Put(out, rate, 4);
-    Put(out, rate * align, 4);
-    Put(out, align, 2);
-    Put(out, bits, 2);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    Put(out, uint32_t(pcm.size()), 4);
-    out.insert(out.end(), pcm.begin(), pcm.end());
-    return out;
+    return PcmWaveImage(channels, rate, bits, pcm);
 }
 
 long ResidentKiB()
@@ -108,12 +89,10 @@ Library MakeLibrary(const Options& options, const std::string& folder)
         std::vector<uint8_t> wave = MakeWave(n);
         if (n % 2 == 0) {
             std::string path = folder + "/sound" + std::to_string(n) + ".wav";
-            FILE* file = fopen(path.c_str(), "wb");
-            if (file == nullptr || fwrite(wave.data(), 1, wave.size(), file) != wave.size()) {
+            if (!WriteFileBytes(path, wave)) {
                 fprintf(stderr, "orvane-soak: cannot write %s\n", path.c_str());
                 exit(1);
             }
-            fclose(file);
             library.files.push_back(path);
         } else {
             std::string name = "SOUND" + std::to_string(n);

@@ -2,6 +2,7 @@
 // click and a short melody as 16-bit PCM WAVE files, and the melody again as
 // Ogg Vorbis.
 #include "ogg_encode.h"
+#include "sound_files.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -14,40 +15,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void Put(std::vector<uint8_t>& out, uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && ok;
-}
-
 bool WriteWave(const std::string& path, const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate)
 {
-    std::vector<uint8_t> out;
-    const uint32_t pcmBytes = uint32_t(samples.size() * 2);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    Put(out, 36 + pcmBytes, 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put(out, 16, 4);
-    Put(out, 1, 2);
-    Put(out, channels, 2);
-    Put(out, rate, 4);
-    Put(out, rate * channels * 2, 4);
-    Put(out, channels * 2, 2);
-    Put(out, 16, 2);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    Put(out, pcmBytes, 4);
+    std::vector<uint8_t> pcm;
     for (int16_t s : samples)
-        Put(out, uint16_t(s), 2);
-    return WriteBytes(path, out);
+        PutLittleEndian(pcm, uint16_t(s), 2);
+    return WriteFileBytes(path, PcmWaveImage(channels, rate, 16, pcm));
 }
 
 int16_t Sample(double value)
@@ -112,7 +85,7 @@ int main(int argc, char** argv)
     bool ok = WriteWave(folder + "/tone.wav", Tone(44100), 2, 44100) &&
               WriteWave(folder + "/click.wav", Click(22050), 1, 22050) &&
               WriteWave(folder + "/melody.wav", melody, 1, 32000) && !melodyOgg.empty() &&
-              WriteBytes(folder + "/melody.ogg", melodyOgg);
+              WriteFileBytes(folder + "/melody.ogg", melodyOgg);
     if (!ok) {
         fprintf(stderr, "%s: cannot write the demo sounds into %s\n", argv[0], folder.c_str());
         return 1;

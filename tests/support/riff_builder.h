@@ -6,16 +6,13 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "tools/sound_files.h"
+
 #include <string>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
 
-inline void PutLittleEndian(Bytes& out, uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
 
 // A "fmt " body: the 16 bytes of a PCM format, then cbSize and extra bytes
 // when size asks for more, or cut short when it asks for less.
