@@ -6,6 +6,7 @@
 #include "cache/sound_lookup.h"
 #include "engine/orvane.h"
 #include "ratio_reporter.h"
+#include "tools/sound_files.h"
 
 #include <orvane_loopback.h>
 #include <orvane_module.h>
@@ -114,11 +115,7 @@ void DecoderLoop(benchmark::State& state, const char* file)
 
 std::vector<uint8_t> TinyWave(int n)
 {
-    std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                16, 0, 0, 0, 1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0,
-                                2, 0, 16, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0};
-    out.insert(out.end(), {uint8_t(n), uint8_t(n >> 8), 0, 0});
-    return out;
+    return PcmWaveImage(1, 22050, 16, {uint8_t(n), uint8_t(n >> 8), 0, 0});
 }
 
 // A hit in a cache of n sounds, asked for in turn.

@@ -1,6 +1,7 @@
 // orvane-play: plays sounds through the engine, or renders the same scene
 // offline into a WAVE file.
 #include "engine/orvane.h"
+#include "tools/sound_files.h"
 
 #include <orvane_loopback.h>
 
@@ -247,26 +248,10 @@ HWND PlayerWindow()
     return reinterpret_cast<HWND>(0x1);
 }
 
-void PutLittleEndian(FILE* out, uint32_t value, int width)
+bool WriteWaveHeader(FILE* out, uint32_t pcmBytes)
 {
-    for (int i = 0; i < width; ++i)
-        fputc(int((value >> (8 * i)) & 0xFF), out);
-}
-
-void WriteWaveHeader(FILE* out, uint32_t pcmBytes)
-{
-    fwrite("RIFF", 1, 4, out);
-    PutLittleEndian(out, 36 + pcmBytes, 4);
-    fwrite("WAVEfmt ", 1, 8, out);
-    PutLittleEndian(out, 16, 4);
-    PutLittleEndian(out, 1, 2);
-    PutLittleEndian(out, 2, 2);
-    PutLittleEndian(out, kRenderRate, 4);
-    PutLittleEndian(out, kRenderRate * 4, 4);
-    PutLittleEndian(out, 4, 2);
-    PutLittleEndian(out, 16, 2);
-    fwrite("data", 1, 4, out);
-    PutLittleEndian(out, pcmBytes, 4);
+    const std::vector<uint8_t> header = PcmWaveHeader(2, kRenderRate, 16, pcmBytes);
+    return fwrite(header.data(), 1, header.size(), out) == header.size();
 }
 
 int Render(const Scene& scene, bool showProgress)
@@ -285,12 +270,11 @@ int Render(const Scene& scene, bool showProgress)
         fclose(out);
         return kNoDevice;
     }
-    WriteWaveHeader(out, 0);
+    bool written = WriteWaveHeader(out, 0);
     CScenePlayer player(engine, scene);
     player.SetRendering();
     std::vector<int16_t> block(kRenderBlock * 2);
     uint64_t frames = 0;
-    bool written = true;
     while (!g_interrupted) {
         double now = double(frames) / kRenderRate;
         if (!player.Advance(now) || now >= kRenderLimit)
@@ -304,7 +288,7 @@ int Render(const Scene& scene, bool showProgress)
     bool loadFailed = player.LoadFailed();
     engine->Release();
     fseek(out, 0, SEEK_SET);
-    WriteWaveHeader(out, uint32_t(frames * 4));
+    written = WriteWaveHeader(out, uint32_t(frames * 4)) && written;
     written = fclose(out) == 0 && written;
     if (showProgress)
         fputc('\n', stderr);

@@ -14,13 +14,13 @@ inline void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int width
         out.push_back(uint8_t(value >> (8 * i)));
 }
 
-// A canonical PCM RIFF WAVE image: a 16-byte "fmt " chunk and one "data" chunk.
-inline std::vector<uint8_t> PcmWaveImage(uint16_t channels, uint32_t rate, uint16_t bits,
-                                         const std::vector<uint8_t>& pcm)
+// The 44-byte header of a canonical PCM RIFF WAVE image: a 16-byte "fmt "
+// chunk, then the header of a "data" chunk of pcmBytes.
+inline std::vector<uint8_t> PcmWaveHeader(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t pcmBytes)
 {
     const uint16_t align = uint16_t(channels * bits / 8);
     std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
-    PutLittleEndian(out, uint32_t(36 + pcm.size()), 4);
+    PutLittleEndian(out, 36 + pcmBytes, 4);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     PutLittleEndian(out, 16, 4);
     PutLittleEndian(out, 1, 2);
@@ -30,7 +30,15 @@ inline std::vector<uint8_t> PcmWaveImage(uint16_t channels, uint32_t rate, uint1
     PutLittleEndian(out, align, 2);
     PutLittleEndian(out, bits, 2);
     out.insert(out.end(), {'d', 'a', 't', 'a'});
-    PutLittleEndian(out, uint32_t(pcm.size()), 4);
+    PutLittleEndian(out, pcmBytes, 4);
+    return out;
+}
+
+// A canonical PCM RIFF WAVE image holding pcm.
+inline std::vector<uint8_t> PcmWaveImage(uint16_t channels, uint32_t rate, uint16_t bits,
+                                         const std::vector<uint8_t>& pcm)
+{
+    std::vector<uint8_t> out = PcmWaveHeader(channels, rate, bits, uint32_t(pcm.size()));
     out.insert(out.end(), pcm.begin(), pcm.end());
     return out;
 }
