@@ -25,10 +25,18 @@ mkdir -p "$downloads" "$apt_dir/parts" "$apt_dir/lists/partial"
 if ! (cd "$downloads" && echo "$tremor_sum  $tremor" | sha256sum -c --status 2>/dev/null &&
       echo "$ogg_sum  $ogg" | sha256sum -c --status 2>/dev/null); then
   echo "== fetching the decoder sources from Debian's archive"
-  # A private apt configuration: the machine's own sources are left alone.
+  # A private apt configuration over the machine's own Debian mirror (the
+  # first non-security one its apt sources name): its sources are left alone.
+  mirror=$( { cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '/^URIs:/ {print $2}'
+              cat /etc/apt/sources.list 2>/dev/null | awk '$1 == "deb" || $1 == "deb-src" {print ($2 ~ /^\[/ ? $3 : $2)}'
+            } | grep -v security | head -n 1 || true)
+  if [ -z "$mirror" ]; then
+    echo "no Debian mirror in this machine's apt sources (/etc/apt/sources.list*)" >&2
+    exit 1
+  fi
   cat > "$apt_dir/parts/bookworm-src.sources" <<SOURCES
 Types: deb-src
-URIs: http://deb.debian.org/debian
+URIs: $mirror
 Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg

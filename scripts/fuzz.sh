@@ -17,7 +17,7 @@ scripts/install-deps.sh fuzz
 scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== seeds from the test builders"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=ON >/dev/null
 cmake --build build/release -j"$jobs" --target make_fuzz_seeds >/dev/null
 build/release/tests/make_fuzz_seeds build/fuzz-seeds
 

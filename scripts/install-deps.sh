@@ -3,14 +3,15 @@
 # Usage: scripts/install-deps.sh build|test|play|windows|fuzz|bench
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libopenal-dev libvorbis-dev)
+# xz-utils unpacks the verified decoder sources (libogg comes as .tar.xz).
+packages=(cmake make g++ pkg-config xz-utils libopenal-dev libvorbis-dev)
 case "${1:-build}" in
   build|play) ;;
   test) packages+=(libgtest-dev libvorbisidec-dev) ;;
   # The cross-build for 32-bit Windows and Wine to run it (32-bit Wine needs
   # the i386 architecture).
   windows) packages+=(libgtest-dev g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev) ;;
-  fuzz) packages+=(libgtest-dev clang libclang-rt-14-dev dpkg-dev) ;;
+  fuzz) packages+=(libgtest-dev libvorbisidec-dev clang libclang-rt-14-dev dpkg-dev) ;;
   bench) packages+=(libbenchmark-dev libsdl2-mixer-dev) ;;
   *) echo "usage: $0 build|test|play|windows|fuzz|bench" >&2; exit 2 ;;
 esac

@@ -9,7 +9,7 @@ scripts/install-deps.sh play
 scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== build the player in build/release"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)" --target orvane-play orvane-demo-sounds
 
 mkdir -p demo

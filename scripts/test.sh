@@ -11,7 +11,7 @@ scripts/install-deps.sh test
 scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== build (optimised) in build/release"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=ON >/dev/null
 cmake --build build/release -j"$jobs"
 echo "== tests (optimised)"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
