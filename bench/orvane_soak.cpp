@@ -193,7 +193,7 @@ int main(int argc, char** argv)
         PlayOne(engine, library, random, false);
         if (every > 0 && i % every == 0)
             PlayOne(engine, library, random, true);
-        OrvaneRenderLoopback(engine->m_directSound, block.data(), 64);
+        OrvaneRenderEngine(engine, block.data(), 64);
     }
     engine->Release();
 
@@ -206,7 +206,7 @@ int main(int argc, char** argv)
         for (int step = 0; step < 500; ++step) {
             for (COrvane* each : engines) {
                 PlayOne(each, library, random, step % 25 == 0);
-                OrvaneRenderLoopback(each->m_directSound, block.data(), 64);
+                OrvaneRenderEngine(each, block.data(), 64);
             }
         }
         for (COrvane* each : engines)

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine->PlayBackgroundResource(module, name.c_str(), "OGG", !loop);
     engine->PlayEffectResource(module, name.c_str(), "OGG", loop);
     std::vector<float> out(2 * 256);
-    OrvaneRenderLoopback(engine->m_directSound, out.data(), 256);
+    OrvaneRenderEngine(engine, out.data(), 256);
     engine->SetEffectVolume(size % 2 == 0 ? -600 : -20000);
     engine->StopAllEffects();
     engine->IsBackgroundPlaying();

@@ -2,7 +2,7 @@
 // the Ogg route through the decoder, the 10-byte floor included.
 #include "fuzz_touch.h"
 
-#include <orvane_module.h>
+#include "platform/module_counting.h"
 
 #include <stdint.h>
 #include <stdlib.h>

@@ -17,7 +17,7 @@
 //     output is clipped, never compressed.
 // Memory is never lost here, so Lock never reports DSERR_BUFFERLOST.
 #include <dsound.h>
-#include <orvane_loopback.h>
+#include "loopback_device.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
@@ -175,10 +175,8 @@ public:
 
     HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) override;
 
-    HRESULT SetCooperativeLevel(HWND window, DWORD level) override
-    {
-        return window == nullptr || level == 0 ? DSERR_INVALIDPARAM : DS_OK;
-    }
+    // There are no windows here: a host passes null, or whatever it has.
+    HRESULT SetCooperativeLevel(HWND, DWORD level) override { return level == 0 ? DSERR_INVALIDPARAM : DS_OK; }
 
     ULONG Release() override
     {

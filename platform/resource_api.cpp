@@ -4,7 +4,7 @@
 // records and HGLOBAL at a CLoadedResource made by LoadResource and deleted by
 // FreeResource. A module lives until it has been destroyed and every resource
 // loaded from it has been freed.
-#include <orvane_module.h>
+#include "module_counting.h"
 
 #include <dirent.h>
 #include <string.h>

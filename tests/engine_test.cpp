@@ -1,7 +1,7 @@
 // The engine on a loopback device: channels, background, volumes, lifecycle.
 #include "support/loopback_engine.h"
 
-#include <orvane_module.h>
+#include "platform/module_counting.h"
 
 #include <math.h>
 
@@ -214,20 +214,20 @@ TEST(EngineLifecycle, VolumesStopsAndQueriesWorkWithoutADevice)
     engine->Release();  // never initialised: frees it without a device
 }
 
-TEST(EngineLifecycle, RefusedWindowLeavesNoDeviceAndMayBeRetried)
+// A host here has no window to give: null is what it passes.
+TEST(EngineLifecycle, InitializesWithoutAWindowAndKeepsTheVolumeSetBefore)
 {
     OrvaneSelectLoopback(kOutputRate, ORVANE_SAMPLES_FLOAT32);
     TempDir dir;
     std::string path = dir.Write("a.wav", LevelWave(kOutputRate, 8192, 8192));
     auto* engine = static_cast<COrvane*>(CreateOrvane());
     engine->SetEffectVolume(-600);
-    EXPECT_FALSE(engine->Initialize(nullptr));
+    EXPECT_FALSE(engine->PlayEffectFile(path.c_str(), false)) << "no play before Initialize";
     EXPECT_EQ(engine->m_directSound, nullptr);
-    EXPECT_FALSE(engine->PlayEffectFile(path.c_str(), false));
-    ASSERT_TRUE(engine->Initialize(TestWindow()));
+    ASSERT_TRUE(engine->Initialize(nullptr));
     ASSERT_TRUE(engine->PlayEffectFile(path.c_str(), false));
     std::vector<float> out(kSettleFrames * 2);
-    OrvaneRenderLoopback(engine->m_directSound, out.data(), kSettleFrames);
+    OrvaneRenderEngine(engine, out.data(), kSettleFrames);
     EXPECT_NEAR(out.back(), kLevel * Gain(-600), kTolerance) << "the volume set before Initialize applies";
     engine->Release();
     OrvaneSelectLoopback(0, ORVANE_SAMPLES_FLOAT32);

@@ -3,7 +3,7 @@
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
-#include <orvane_module.h>
+#include "platform/module_counting.h"
 
 #include <gtest/gtest.h>
 

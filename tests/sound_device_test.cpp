@@ -2,6 +2,8 @@
 // match DirectSound.
 #include "support/loopback_engine.h"
 
+#include "platform/loopback_device.h"
+
 #include <dsound.h>
 
 #include <math.h>
@@ -210,7 +212,8 @@ TEST_F(Device, BufferIsRoundedUpToWholeFrames)
     ASSERT_EQ(buffer->Lock(0, 0, &region, &size, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
     EXPECT_EQ(size, 12u);
     buffer->Unlock(region, size, nullptr, 0);
-    EXPECT_EQ(m_device->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DSERR_INVALIDPARAM);
+    EXPECT_EQ(m_device->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DS_OK) << "no windows here";
+    EXPECT_EQ(m_device->SetCooperativeLevel(nullptr, 0), DSERR_INVALIDPARAM);
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ int Render(const Scene& scene, bool showProgress)
         double now = double(frames) / kRenderRate;
         if (!player.Advance(now) || now >= kRenderLimit)
             break;
-        OrvaneRenderLoopback(engine->m_directSound, block.data(), kRenderBlock);
+        OrvaneRenderEngine(engine, block.data(), kRenderBlock);
         written = written && fwrite(block.data(), sizeof(int16_t), block.size(), out) == block.size();
         frames += kRenderBlock;
         if (showProgress && frames % (kRenderBlock * 10) == 0)

@@ -26,9 +26,6 @@ BOOL OrvaneAddModuleResource(HMODULE module, const char* name, const char* type,
 // Returns a module over an existing directory, or null when it is not one.
 HMODULE OrvaneOpenDirectoryModule(const char* directory);
 
-// Number of resources loaded from the module and not yet freed.
-long OrvaneCountLoadedResources(HMODULE module);
-
 // Destroys a module made above. Resources still loaded stay valid until freed.
 void OrvaneDestroyModule(HMODULE module);
 

@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         return 1;
     Check(engine->GetEffectVolume() == -10 && engine->GetBackgroundVolume() == -10, "both volumes start at -10");
     Check(!engine->PlayEffectFile(argv[1], false), "no play before Initialize");
-    Check(engine->Initialize(reinterpret_cast<HWND>(0x1)), "Initialize");
+    Check(engine->Initialize(nullptr), "Initialize");
     Check(engine->SetBackgroundVolume(-300) && engine->GetBackgroundVolume() == -300, "background volume");
     Check(engine->PlayEffectFile(argv[1], false), "plays the file as an effect");
     Check(engine->PlayBackgroundFile(argv[1], false), "plays the file as the background");

@@ -61,7 +61,7 @@ protected:
     std::vector<float> Render(DWORD frames)
     {
         std::vector<float> out(size_t(frames) * 2);
-        EXPECT_TRUE(OrvaneRenderLoopback(m_engine->m_directSound, out.data(), frames));
+        EXPECT_TRUE(OrvaneRenderEngine(m_engine, out.data(), frames));
         return out;
     }
 

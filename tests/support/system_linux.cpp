@@ -1,7 +1,7 @@
 // Test support over the stand-in modules and /proc.
 #include "test_module.h"
 
-#include <orvane_module.h>
+#include "platform/module_counting.h"
 
 #include <dirent.h>
 
