@@ -1,30 +1,49 @@
-// Loads each sound named on the command line and prints what it holds.
+// Loads each sound named on the command line and prints what it holds, and
+// whether the device can play it.
 #include "cache/sound_lookup.h"
 #include "engine/orvane.h"
+#include "tools/sound_diagnosis.h"
+
+#include <orvane_loopback.h>
 
 #include <stdio.h>
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s FILE...\n", argv[0]);
+    if (argc < 2 || argv[1][0] == '-') {
+        fprintf(stderr,
+                "usage: %s FILE...\n"
+                "Prints each sound's format, size and length, and whether the device plays it.\n"
+                "Exit status: 0 every file loads and plays, 1 one cannot be loaded or played.\n",
+                argv[0]);
         return 2;
     }
+    // The offline device judges formats as the output device does.
+    OrvaneSelectLoopback(44100, ORVANE_SAMPLES_FLOAT32);
     COrvane engine;
+    IDirectSound* device = nullptr;
+    if (FAILED(DirectSoundCreate(nullptr, &device, nullptr)))
+        device = nullptr;
     int failures = 0;
     for (int i = 1; i < argc; ++i) {
         CDSoundData* sound = FindOrLoadSound(nullptr, argv[i], &engine, nullptr);
         if (sound == nullptr) {
-            printf("%s: cannot be loaded (missing, unreadable, or not RIFF WAVE or Ogg Vorbis)\n", argv[i]);
+            fprintf(stderr, "%s: cannot be loaded: %s\n", argv[i], WhyNotLoadable(argv[i]).c_str());
             ++failures;
             continue;
         }
         const WAVEFORMATEX& f = *sound->m_format;
         double seconds = f.nAvgBytesPerSec != 0 ? double(sound->m_pcmSize) / f.nAvgBytesPerSec : 0.0;
-        printf("%s: format tag %u, %u channel(s), %u Hz, %u bits, %u PCM bytes, %.3f s\n", argv[i],
-               f.wFormatTag, f.nChannels, unsigned(f.nSamplesPerSec), f.wBitsPerSample,
-               unsigned(sound->m_pcmSize), seconds);
+        printf("%s: %s, %u PCM bytes, %.3f s\n", argv[i], DescribeFormat(f).c_str(), unsigned(sound->m_pcmSize),
+               seconds);
+        HRESULT verdict = device != nullptr ? AskDevice(device, *sound) : DS_OK;
+        if (FAILED(verdict)) {
+            fprintf(stderr, "%s: loads but cannot be played: %s\n", argv[i], DeviceRefusal(verdict).c_str());
+            ++failures;
+        }
     }
     engine.DestroySounds();
+    if (device != nullptr)
+        device->Release();
     return failures == 0 ? 0 : 1;
 }

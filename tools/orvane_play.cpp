@@ -1,6 +1,8 @@
 // orvane-play: plays sounds through the engine, or renders the same scene
 // offline into a WAVE file.
 #include "engine/orvane.h"
+#include "cache/sound_lookup.h"
+#include "tools/sound_diagnosis.h"
 #include "tools/sound_files.h"
 
 #include <orvane_loopback.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -24,7 +27,7 @@ constexpr DWORD kRenderBlock = 441;  // 10 ms
 constexpr double kRenderTail = 1.0;  // seconds of looping background after the last effect
 constexpr double kRenderLimit = 600.0;
 
-enum ExitCode { kOk = 0, kLoadFailed = 1, kUsage = 2, kNoDevice = 3, kWriteFailed = 4 };
+enum ExitCode { kOk = 0, kLoadFailed = 1, kUsage = 2, kNoDevice = 3, kWriteFailed = 4, kRefused = 5 };
 
 volatile sig_atomic_t g_interrupted = 0;
 
@@ -52,7 +55,9 @@ void PrintUsage(FILE* out)
           "  -h, --help                 show this help\n"
           "\n"
           "Exit status: 0 played, 1 a sound could not be loaded, 2 bad usage,\n"
-          "3 no audio output device, 4 the output file could not be written.\n",
+          "3 no audio output device, 4 the output file could not be written,\n"
+          "5 a sound loaded but the device cannot play its format. With --render, when\n"
+          "nothing could be heard, no output file is written.\n",
           out);
 }
 
@@ -164,7 +169,8 @@ int ParseArguments(int argc, char** argv, Scene& scene)
 // Plays the scene on an initialised engine, driven by a clock in seconds.
 class CScenePlayer {
 public:
-    CScenePlayer(COrvane* engine, const Scene& scene) : m_engine(engine), m_scene(scene)
+    CScenePlayer(COrvane* engine, const Scene& scene, bool showProgress)
+        : m_engine(engine), m_scene(scene), m_showProgress(showProgress)
     {
         m_engine->SetEffectVolume(scene.effectVolume);
         m_engine->SetBackgroundVolume(scene.backgroundVolume);
@@ -217,22 +223,44 @@ public:
     }
 
     void SetRendering() { m_rendering = true; }
-    bool LoadFailed() const { return m_loadFailed; }
+    // Whether any sound was played that the device could take.
+    bool Heard() const { return m_heard; }
+    int ExitCode() const { return m_loadFailed ? kLoadFailed : m_refused ? kRefused : kOk; }
 
 private:
     void Play(const std::string& path, bool background)
     {
         bool played = background ? m_engine->PlayBackgroundFile(path.c_str(), m_scene.loop)
                                  : m_engine->PlayEffectFile(path.c_str(), false);
+        // A progress line may be on the terminal: start the message below it.
+        const char* lead = m_showProgress ? "\n" : "";
         if (!played) {
-            fprintf(stderr, "\norvane-play: cannot load %s (missing, unreadable, or not RIFF WAVE or Ogg Vorbis)\n",
-                    path.c_str());
+            fprintf(stderr, "%sorvane-play: cannot load %s: %s\n", lead, path.c_str(),
+                    WhyNotLoadable(path.c_str()).c_str());
             m_loadFailed = true;
+            return;
         }
+        // A play is true once the sound is loaded, even when the device then
+        // refuses its format: ask the device once per sound, as the play did.
+        if (!m_judged.insert(path).second)
+            return;
+        CDSoundData* sound = FindOrLoadSound(nullptr, path.c_str(), m_engine, nullptr);
+        HRESULT verdict = sound != nullptr ? AskDevice(m_engine->m_directSound, *sound) : DS_OK;
+        if (SUCCEEDED(verdict)) {
+            m_heard = true;
+            return;
+        }
+        fprintf(stderr, "%sorvane-play: %s loads (%s) but cannot be played: %s\n", lead, path.c_str(),
+                DescribeFormat(*sound->m_format).c_str(), DeviceRefusal(verdict).c_str());
+        m_refused = true;
     }
 
     COrvane* m_engine;
     const Scene& m_scene;
+    bool m_showProgress;
+    std::set<std::string> m_judged;
+    bool m_heard = false;
+    bool m_refused = false;
     std::vector<VolumeChange> m_changes;
     size_t m_nextEffect = 0;
     size_t m_nextChange = 0;
@@ -241,12 +269,6 @@ private:
     bool m_rendering = false;
     double m_endOfEffects = -1;
 };
-
-// No window exists here; any non-null handle will do.
-HWND PlayerWindow()
-{
-    return reinterpret_cast<HWND>(0x1);
-}
 
 bool WriteWaveHeader(FILE* out, uint32_t pcmBytes)
 {
@@ -263,7 +285,7 @@ int Render(const Scene& scene, bool showProgress)
     }
     OrvaneSelectLoopback(kRenderRate, ORVANE_SAMPLES_INT16);
     auto* engine = static_cast<COrvane*>(CreateOrvane());
-    if (engine == nullptr || !engine->Initialize(PlayerWindow())) {
+    if (engine == nullptr || !engine->Initialize(nullptr)) {
         fprintf(stderr, "orvane-play: cannot open the offline renderer\n");
         if (engine != nullptr)
             engine->Release();
@@ -271,7 +293,7 @@ int Render(const Scene& scene, bool showProgress)
         return kNoDevice;
     }
     bool written = WriteWaveHeader(out, 0);
-    CScenePlayer player(engine, scene);
+    CScenePlayer player(engine, scene, showProgress);
     player.SetRendering();
     std::vector<int16_t> block(kRenderBlock * 2);
     uint64_t frames = 0;
@@ -285,8 +307,17 @@ int Render(const Scene& scene, bool showProgress)
         if (showProgress && frames % (kRenderBlock * 10) == 0)
             player.ShowProgress(now);
     }
-    bool loadFailed = player.LoadFailed();
+    const bool heard = player.Heard();
+    const int status = player.ExitCode();
     engine->Release();
+    if (!heard) {
+        fclose(out);
+        remove(scene.renderPath.c_str());
+        if (showProgress)
+            fputc('\n', stderr);
+        fprintf(stderr, "orvane-play: nothing could be heard; %s not written\n", scene.renderPath.c_str());
+        return status != kOk ? status : kLoadFailed;
+    }
     fseek(out, 0, SEEK_SET);
     written = WriteWaveHeader(out, uint32_t(frames * 4)) && written;
     written = fclose(out) == 0 && written;
@@ -297,19 +328,19 @@ int Render(const Scene& scene, bool showProgress)
         return kWriteFailed;
     }
     printf("rendered %.2f s into %s\n", double(frames) / kRenderRate, scene.renderPath.c_str());
-    return loadFailed ? kLoadFailed : kOk;
+    return status;
 }
 
 int PlayLive(const Scene& scene, bool showProgress)
 {
     auto* engine = static_cast<COrvane*>(CreateOrvane());
-    if (engine == nullptr || !engine->Initialize(PlayerWindow())) {
+    if (engine == nullptr || !engine->Initialize(nullptr)) {
         fprintf(stderr, "orvane-play: no audio output device (use --render OUT.wav to render offline)\n");
         if (engine != nullptr)
             engine->Release();
         return kNoDevice;
     }
-    CScenePlayer player(engine, scene);
+    CScenePlayer player(engine, scene, showProgress);
     auto start = std::chrono::steady_clock::now();
     while (!g_interrupted) {
         double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -321,9 +352,9 @@ int PlayLive(const Scene& scene, bool showProgress)
     }
     if (showProgress)
         fputc('\n', stderr);
-    bool loadFailed = player.LoadFailed();
+    const int status = player.ExitCode();
     engine->Release();
-    return loadFailed ? kLoadFailed : kOk;
+    return status;
 }
 
 }  // namespace

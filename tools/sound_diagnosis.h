@@ -1,0 +1,30 @@
+// What the tools tell a user about a sound: its format in words, whether the
+// device takes it and why not, and why a file cannot be loaded. The loaders
+// only say true or false; the tools work out the reason themselves.
+#ifndef ORVANE_SOUND_DIAGNOSIS_H
+#define ORVANE_SOUND_DIAGNOSIS_H
+
+#include "loading/sound_data.h"
+
+#include <dsound.h>
+
+#include <string>
+
+// "PCM", "IEEE float", "extensible (IEEE float)", "µ-law", "MS ADPCM", ...,
+// or "format tag 0x1234" for a tag without a name here.
+std::string FormatTagName(const WAVEFORMATEX& format);
+
+// The tag's name, channels, rate and bits in one line.
+std::string DescribeFormat(const WAVEFORMATEX& format);
+
+// Asks the device for a buffer in the record's format and size, as a play
+// does, and releases it again. DS_OK when the device takes the sound.
+HRESULT AskDevice(IDirectSound* device, const CDSoundData& sound);
+
+// The device's refusal in words, with its result's name.
+std::string DeviceRefusal(HRESULT result);
+
+// Why the file at path cannot be loaded, from what it holds.
+std::string WhyNotLoadable(const char* path);
+
+#endif
