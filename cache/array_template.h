@@ -54,8 +54,10 @@ public:
         int index = m_count;
         if (index < 0)
             throw g_invalidParameterMessage;
+        // The element may live in the storage that growing frees.
+        TYPE copy = element;
         SetSize(index + 1);
-        m_items[index] = element;
+        m_items[index] = copy;
     }
 
     void RemoveAll()

@@ -4,6 +4,27 @@
 
 #include <string.h>
 
+namespace {
+
+// Plays what find gives; false when it gives no sound. No exception may
+// reach a host built by another compiler: a play that runs out of memory
+// fails, and what it made is already destroyed on the way out.
+template <class Find, class Play>
+bool PlayFound(Find find, Play play)
+{
+    try {
+        CDSoundData* sound = find();
+        if (sound == nullptr)
+            return false;
+        play(sound);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 CDSoundData* COrvane::FindFileSound(const char* path)
 {
     if (m_directSound == nullptr || path == nullptr || path[0] == '\0')
@@ -53,38 +74,24 @@ void COrvane::PlayBackground(CDSoundData* sound, bool loop)
 
 bool COrvane::PlayEffectResource(HMODULE module, const char* name, const char* type, bool loop)
 {
-    CDSoundData* sound = FindResourceSound(module, name, type);
-    if (sound == nullptr)
-        return false;
-    PlayEffect(sound, loop);
-    return true;
+    return PlayFound([&] { return FindResourceSound(module, name, type); },
+                     [&](CDSoundData* sound) { PlayEffect(sound, loop); });
 }
 
 bool COrvane::PlayEffectFile(const char* path, bool loop)
 {
-    CDSoundData* sound = FindFileSound(path);
-    if (sound == nullptr)
-        return false;
-    PlayEffect(sound, loop);
-    return true;
+    return PlayFound([&] { return FindFileSound(path); }, [&](CDSoundData* sound) { PlayEffect(sound, loop); });
 }
 
 bool COrvane::PlayBackgroundResource(HMODULE module, const char* name, const char* type, bool loop)
 {
-    CDSoundData* sound = FindResourceSound(module, name, type);
-    if (sound == nullptr)
-        return false;
-    PlayBackground(sound, loop);
-    return true;
+    return PlayFound([&] { return FindResourceSound(module, name, type); },
+                     [&](CDSoundData* sound) { PlayBackground(sound, loop); });
 }
 
 bool COrvane::PlayBackgroundFile(const char* path, bool loop)
 {
-    CDSoundData* sound = FindFileSound(path);
-    if (sound == nullptr)
-        return false;
-    PlayBackground(sound, loop);
-    return true;
+    return PlayFound([&] { return FindFileSound(path); }, [&](CDSoundData* sound) { PlayBackground(sound, loop); });
 }
 
 bool COrvane::StopAllEffects()

@@ -2,6 +2,28 @@
 
 #include <string.h>
 
+namespace {
+
+constexpr WORD kFormatExtensible = 0xFFFE;
+
+// Unsigned 8-bit PCM is silent at 0x80; every other format at 0.
+BYTE SilenceOf(const WAVEFORMATEX* format)
+{
+    if (format == nullptr || format->wBitsPerSample != 8)
+        return 0;
+    if (format->wFormatTag == WAVE_FORMAT_PCM)
+        return 0x80;
+    // The extensible header's subformat starts with the plain tag it stands for.
+    if (format->wFormatTag == kFormatExtensible && format->cbSize >= 22) {
+        const BYTE* subformat = reinterpret_cast<const BYTE*>(format) + sizeof(WAVEFORMATEX) + 6;
+        if (subformat[0] == WAVE_FORMAT_PCM && subformat[1] == 0)
+            return 0x80;
+    }
+    return 0;
+}
+
+}  // namespace
+
 CDSoundBuffer::CDSoundBuffer() : m_buffer(nullptr) {}
 
 CDSoundBuffer::~CDSoundBuffer()
@@ -30,7 +52,7 @@ bool CDSoundBuffer::Create(IDirectSound* device, WAVEFORMATEX* format, const BYT
         m_buffer = nullptr;
         return false;
     }
-    if (!Fill(pcm, pcmSize)) {
+    if (!Fill(pcm, pcmSize, SilenceOf(format))) {
         m_buffer->Release();
         m_buffer = nullptr;
         return false;
@@ -38,7 +60,7 @@ bool CDSoundBuffer::Create(IDirectSound* device, WAVEFORMATEX* format, const BYT
     return true;
 }
 
-bool CDSoundBuffer::Fill(const BYTE* pcm, DWORD pcmSize)
+bool CDSoundBuffer::Fill(const BYTE* pcm, DWORD pcmSize, BYTE silence)
 {
     void* region = nullptr;
     DWORD regionSize = 0;
@@ -53,7 +75,7 @@ bool CDSoundBuffer::Fill(const BYTE* pcm, DWORD pcmSize)
     // the PCM, and silence what lies beyond it.
     const DWORD copied = regionSize < pcmSize ? regionSize : pcmSize;
     memcpy(region, pcm, copied);
-    memset(static_cast<BYTE*>(region) + copied, 0, regionSize - copied);
+    memset(static_cast<BYTE*>(region) + copied, silence, regionSize - copied);
     return SUCCEEDED(m_buffer->Unlock(region, regionSize, nullptr, 0));
 }
 

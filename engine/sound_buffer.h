@@ -17,8 +17,9 @@ public:
     // Releases the old buffer, then makes one in format of pcmSize bytes and
     // copies the PCM in. False, with the channel empty, on any failure.
     bool Create(IDirectSound* device, WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize);
-    // Copies the PCM into the whole buffer, restoring it once if it was lost.
-    bool Fill(const BYTE* pcm, DWORD pcmSize);
+    // Copies the PCM into the whole buffer, restoring it once if it was lost;
+    // what lies past the PCM is set to silence, the byte given.
+    bool Fill(const BYTE* pcm, DWORD pcmSize, BYTE silence = 0);
     // Starts from the first byte at the volume. False when empty or refused.
     bool Play(bool loop, LONG volume);
     // True unless the device refuses to stop a playing buffer.

@@ -31,7 +31,47 @@ bool FitsIn32(ogg_int64_t offset)
     return offset >= INT32_MIN && offset <= INT32_MAX;
 }
 
-bool DecodeOggStream(OggVorbis_File* decoder, CDSoundData* record)
+// A claimed total is a claim, made by the last page of each link. Music
+// compresses about ten to one: a first block holds the whole claim only when
+// it is within this many times the compressed bytes, and otherwise grows as
+// decoding really fills it. Honest streams decode straight into their final
+// block, with one allocation and no copy.
+constexpr int64_t kTrustedExpansion = 128;
+constexpr int64_t kSmallestFirstBlock = 1 << 20;
+// A stream that ends well before its claim gives its block back down to what
+// was decoded; a shortfall below this is kept rather than copied.
+constexpr int64_t kKeptShortfall = 1 << 16;
+
+bool SameFormat(const vorbis_info* info, int64_t channels, int64_t rate)
+{
+    return info != nullptr && info->channels == channels && info->rate == rate;
+}
+
+// Moves the header and the first `kept` PCM bytes into a block of its own
+// with room for `pcmBytes`, and frees the old one. False when out of memory.
+bool MoveBlock(CDSoundData* record, int64_t kept, int64_t pcmBytes)
+{
+    BYTE* moved = NewSoundBlock(size_t(pcmBytes) + kHeaderBytes + kTrailingBytes);
+    if (moved == nullptr)
+        return false;
+    memcpy(moved, record->m_block, size_t(kept) + kHeaderBytes);
+    DeleteSoundBlock(record->m_block);
+    record->m_block = moved;
+    record->m_format = reinterpret_cast<WAVEFORMATEX*>(moved);
+    record->m_pcm = moved + kHeaderBytes;
+    return true;
+}
+
+void DropBlock(CDSoundData* record)
+{
+    DeleteSoundBlock(record->m_block);
+    record->m_block = nullptr;
+    record->m_format = nullptr;
+    record->m_pcm = nullptr;
+    record->m_pcmSize = 0;
+}
+
+bool DecodeOggStream(OggVorbis_File* decoder, int64_t compressedBytes, CDSoundData* record)
 {
     vorbis_info* info = ov_info(decoder, -1);
     const int64_t channels = info != nullptr ? info->channels : 0;
@@ -42,12 +82,17 @@ bool DecodeOggStream(OggVorbis_File* decoder, CDSoundData* record)
     const bool fits = frames >= 1 && frames <= INT32_MAX && channels >= 1 && channels <= 255 && rate >= 1 &&
                       rate <= INT32_MAX && frames * channels * 2 <= INT32_MAX &&
                       rate * channels * 2 <= int64_t(UINT32_MAX);
-    const int64_t bytes = fits ? frames * channels * 2 : 0;
+    const int64_t claimed = fits ? frames * channels * 2 : 0;
     if (!fits) {
         ov_clear(decoder);
         return false;
     }
-    BYTE* block = NewSoundBlock(size_t(bytes) + kHeaderBytes + kTrailingBytes);
+    // Once it has opened a chained stream, this decoder stands in the last
+    // link: the first link's frames would be skipped. Start from the first.
+    if (ov_streams(decoder) > 1)
+        ov_raw_seek(decoder, 0);
+    int64_t capacity = std::min(claimed, std::max(kSmallestFirstBlock, compressedBytes * kTrustedExpansion));
+    BYTE* block = NewSoundBlock(size_t(capacity) + kHeaderBytes + kTrailingBytes);
     if (block == nullptr) {
         ov_clear(decoder);
         return false;
@@ -65,25 +110,45 @@ bool DecodeOggStream(OggVorbis_File* decoder, CDSoundData* record)
     record->m_block = block;
     record->m_format = reinterpret_cast<WAVEFORMATEX*>(block);
     record->m_pcm = block + kHeaderBytes;
-    record->m_pcmSize = DWORD(bytes);
 
-    // Stop at the end of the block, whatever the decoder would go on to
-    // give: chained links may hold more, or other channel counts, than the
-    // total says. ov_read writes whole frames and never more than asked, for
-    // any channel count.
-    BYTE* write = record->m_pcm;
-    long wanted = long(bytes);
-    int stream = 0;
-    while (wanted > 0) {
-        long got = ov_read(decoder, reinterpret_cast<char*>(write), int(wanted), &stream);
+    // Stop at the claimed total, whatever the decoder would go on to give,
+    // and at the first link of another channel count or rate: its frames
+    // would be misread in the first link's format. ov_read writes whole
+    // frames and never more than asked, for any channel count.
+    int64_t written = 0;
+    int link = 0;
+    int checkedLink = 0;
+    bool outOfMemory = false;
+    while (written < claimed) {
+        if (written == capacity) {
+            const int64_t grown = std::min(claimed, capacity * 2);
+            if (!MoveBlock(record, written, grown)) {
+                outOfMemory = true;
+                break;
+            }
+            capacity = grown;
+        }
+        long got = ov_read(decoder, reinterpret_cast<char*>(record->m_pcm + written), int(capacity - written), &link);
+        if (got == OV_HOLE)
+            continue;  // pages were missing; the decoder has stepped over them
         if (got <= 0)
             break;  // the end, or damaged data: keep what was decoded
-        write += got;
-        wanted -= got;
+        if (link != checkedLink) {
+            if (!SameFormat(ov_info(decoder, link), channels, rate))
+                break;
+            checkedLink = link;
+        }
+        written += got;
     }
-    // What was not decoded is silence, never leftover heap bytes.
-    memset(write, 0, size_t(wanted) + kTrailingBytes);
     ov_clear(decoder);
+    if (outOfMemory || written == 0) {
+        DropBlock(record);
+        return false;
+    }
+    // Out of memory here, the larger block is kept: it holds the sound too.
+    if (capacity - written > kKeptShortfall)
+        MoveBlock(record, written, written);
+    record->m_pcmSize = DWORD(written);
     return true;
 }
 
@@ -162,6 +227,8 @@ int OpenOggSource(SoundSource* source, OggVorbis_File* decoder)
 
 bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record)
 {
+    LARGE_INTEGER fileSize;
+    const int64_t compressedBytes = GetFileSizeEx(sniffHandle, &fileSize) ? int64_t(fileSize.QuadPart) : 0;
     CloseHandle(sniffHandle);
     FILE* file = nullptr;
     fopen_s(&file, path, "rb");
@@ -177,7 +244,7 @@ bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record)
         SourceClose(source);
         return false;
     }
-    return DecodeOggStream(&decoder, record);
+    return DecodeOggStream(&decoder, compressedBytes, record);
 }
 
 bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* record)
@@ -197,7 +264,7 @@ bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* 
         FreeResource(loaded);
         return false;
     }
-    bool decoded = DecodeOggStream(&decoder, record);
+    bool decoded = DecodeOggStream(&decoder, int64_t(size), record);
     FreeResource(loaded);
     return decoded;
 }

@@ -24,7 +24,8 @@ CDSoundData::CDSoundData()
       m_format(nullptr),
       m_pcmSize(0),
       m_pcm(nullptr),
-      m_block(nullptr)
+      m_block(nullptr),
+      m_shortFormat()
 {
 }
 

@@ -20,6 +20,9 @@ public:
     DWORD m_pcmSize;
     BYTE* m_pcm;              // inside m_block
     BYTE* m_block;            // heap block owned by the record, or the resource's memory
+    // The format handed on when a non-PCM "fmt " chunk is shorter than a
+    // WAVEFORMATEX: its bytes, with cbSize 0 (the chunk has none).
+    WAVEFORMATEX m_shortFormat;
 };
 
 // A record's heap block, from the global operator new, aligned to 64 bytes:
@@ -42,9 +45,10 @@ bool LoadSoundResource(HMODULE module, const char* name, const char* type, CDSou
 // "data" chunk that goes with it. Only the first imageSize bytes are walked;
 // readableSize (at least imageSize) is how much memory may be read at block,
 // which bounds the WAVEFORMATEX handed on. A "data" chunk claiming more than
-// the image holds is cut to what it holds. Returns true when both were found.
+// the image holds is cut to what it holds. Returns true when both were found;
+// formatSize, when given, receives the size of the "fmt " chunk found.
 bool FindWaveChunks(const BYTE* block, DWORD imageSize, DWORD readableSize, WAVEFORMATEX** format,
-                    BYTE** pcm, DWORD* pcmSize);
+                    BYTE** pcm, DWORD* pcmSize, DWORD* formatSize = nullptr);
 
 // True when the four bytes spell "OggS" in any mix of letter case.
 bool HasOggSignature(const BYTE* first4);

@@ -35,16 +35,35 @@ bool IsRiffWave(const BYTE* header)
 }
 
 // The device reads a whole WAVEFORMATEX, plus cbSize more bytes for formats
-// other than plain PCM: all of it must lie in memory the record holds.
-bool FormatFits(const BYTE* block, uint64_t body, uint64_t readableSize)
+// other than plain PCM: all of it must lie in memory the record holds. A
+// chunk shorter than a WAVEFORMATEX has no cbSize (float files often carry
+// 16-byte chunks): its next bytes belong to the next chunk, so for a non-PCM
+// tag the record hands on a copy of the chunk instead, and only the chunk's
+// own bytes are read.
+bool FormatFits(const BYTE* block, uint64_t body, uint64_t size, uint64_t readableSize)
 {
+    if (body + kMinFormatSize > readableSize)
+        return false;
+    const auto* format = reinterpret_cast<const WAVEFORMATEX*>(block + body);
+    if (format->wFormatTag != WAVE_FORMAT_PCM && size < sizeof(WAVEFORMATEX))
+        return body + size <= readableSize;
     uint64_t need = body + sizeof(WAVEFORMATEX);
     if (need > readableSize)
         return false;
-    const auto* format = reinterpret_cast<const WAVEFORMATEX*>(block + body);
     if (format->wFormatTag != WAVE_FORMAT_PCM)
         need += format->cbSize;
     return need <= readableSize;
+}
+
+// Points a non-PCM format whose chunk has no cbSize at the record's own copy.
+void KeepShortFormat(CDSoundData* record, DWORD formatSize)
+{
+    if (formatSize >= sizeof(WAVEFORMATEX) || record->m_format->wFormatTag == WAVE_FORMAT_PCM)
+        return;
+    memset(&record->m_shortFormat, 0, sizeof record->m_shortFormat);
+    memcpy(&record->m_shortFormat, record->m_format, formatSize);
+    record->m_shortFormat.cbSize = 0;
+    record->m_format = &record->m_shortFormat;
 }
 
 void ClearSound(CDSoundData* record)
@@ -63,7 +82,7 @@ bool HasOggSignature(const BYTE* first4)
 }
 
 bool FindWaveChunks(const BYTE* block, DWORD imageSize, DWORD readableSize, WAVEFORMATEX** format,
-                    BYTE** pcm, DWORD* pcmSize)
+                    BYTE** pcm, DWORD* pcmSize, DWORD* formatSize)
 {
     *format = nullptr;
     *pcm = nullptr;
@@ -86,9 +105,11 @@ bool FindWaveChunks(const BYTE* block, DWORD imageSize, DWORD readableSize, WAVE
         if (HasId(id, "fmt ")) {
             if (*format == nullptr) {
                 // The first "fmt " decides, even if a good one follows.
-                if (size < kMinFormatSize || !FormatFits(block, body, readableSize))
+                if (size < kMinFormatSize || !FormatFits(block, body, size, readableSize))
                     return false;
                 *format = reinterpret_cast<WAVEFORMATEX*>(base + body);
+                if (formatSize != nullptr)
+                    *formatSize = DWORD(size);
                 if (*pcm != nullptr && *pcmSize != 0)
                     return true;
             }
@@ -170,9 +191,12 @@ bool LoadSoundFile(const char* path, CDSoundData* record)
     // Only the bytes read are walked; what follows them reads as zeros.
     memset(block + filled, 0, size_t(imageSize) + kFileSlack - filled);
     ClearSound(record);
+    DWORD formatSize = 0;
     if (FindWaveChunks(block, filled, filled + kFileSlack, &record->m_format, &record->m_pcm,
-                       &record->m_pcmSize))
+                       &record->m_pcmSize, &formatSize)) {
+        KeepShortFormat(record, formatSize);
         return true;
+    }
     ClearSound(record);
     DeleteSoundBlock(record->m_block);
     record->m_block = nullptr;
@@ -207,8 +231,11 @@ bool LoadSoundResource(HMODULE module, const char* name, const char* type, CDSou
     record->m_block = data;
     record->m_resource = loaded;
     ClearSound(record);
-    if (FindWaveChunks(data, size, size, &record->m_format, &record->m_pcm, &record->m_pcmSize))
+    DWORD formatSize = 0;
+    if (FindWaveChunks(data, size, size, &record->m_format, &record->m_pcm, &record->m_pcmSize, &formatSize)) {
+        KeepShortFormat(record, formatSize);
         return true;
+    }
     ClearSound(record);
     record->m_block = nullptr;
     FreeResource(record->m_resource);

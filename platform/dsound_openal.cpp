@@ -340,6 +340,15 @@ private:
 
     bool Upload()
     {
+        try {
+            return UploadConverted();
+        } catch (const std::bad_alloc&) {
+            return false;  // no room for the converted samples
+        }
+    }
+
+    bool UploadConverted()
+    {
         m_device->MakeCurrent();
         const size_t frames = m_size / m_blockAlign;
         const void* data = m_memory.get();
@@ -423,14 +432,12 @@ extern "C" HRESULT WINAPI DirectSoundCreate(LPCGUID deviceGuid, LPDIRECTSOUND* d
     ALCdevice* device = loopback ? alcLoopbackOpenDeviceSOFT(nullptr) : alcOpenDevice(nullptr);
     if (device == nullptr)
         return DSERR_NODRIVER;
-    std::vector<ALCint> attributes = {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_HRTF_SOFT, ALC_FALSE};
-    if (loopback) {
-        ALCint type = g_loopbackType == ORVANE_SAMPLES_INT16 ? ALC_SHORT_SOFT : ALC_FLOAT_SOFT;
-        attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, type,
-                                             ALC_FREQUENCY, ALCint(g_loopbackRate)});
-    }
-    attributes.push_back(0);
-    ALCcontext* context = alcCreateContext(device, attributes.data());
+    const ALCint type = g_loopbackType == ORVANE_SAMPLES_INT16 ? ALC_SHORT_SOFT : ALC_FLOAT_SOFT;
+    const ALCint attributes[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_HRTF_SOFT, ALC_FALSE,
+                                 // a loopback device's output format; the end of the list otherwise
+                                 loopback ? ALC_FORMAT_CHANNELS_SOFT : 0, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, type,
+                                 ALC_FREQUENCY, ALCint(g_loopbackRate), 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (context == nullptr) {
         alcCloseDevice(device);
         return DSERR_NODRIVER;

@@ -18,6 +18,27 @@ bool IsOpenHandle(HANDLE file)
     return file != INVALID_HANDLE_VALUE && DescriptorOf(file) >= 0;
 }
 
+// Windows refuses to open a directory this way; a FIFO without a writer or a
+// terminal would block the host's thread inside a play. Opened without
+// blocking, anything but a regular file is refused.
+int OpenRegularFile(const char* path)
+{
+    int fd;
+    do {
+        fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 extern "C" HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation,
@@ -25,18 +46,9 @@ extern "C" HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, LPSECURITY_ATTRI
 {
     if (path == nullptr || access != GENERIC_READ || creation != OPEN_EXISTING)
         return INVALID_HANDLE_VALUE;
-    int fd;
-    do {
-        fd = open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
-    // Windows refuses to open a directory this way; so do we.
-    struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
     return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd));
 }
 

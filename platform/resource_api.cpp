@@ -80,18 +80,21 @@ bool FindDirectoryEntry(const std::string& directory, const char* wanted, std::s
     return matched;
 }
 
+// Through the file calls, which refuse anything but a regular file without
+// blocking (a FIFO named like a resource must not hang a play).
 bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes)
 {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
     bytes.clear();
     BYTE piece[65536];
-    size_t got;
-    while ((got = fread(piece, 1, sizeof piece, file)) > 0)
+    DWORD got = 0;
+    bool ok;
+    while ((ok = ReadFile(file, piece, sizeof piece, &got, nullptr) != FALSE) && got > 0)
         bytes.insert(bytes.end(), piece, piece + got);
-    bool ok = ferror(file) == 0;
-    fclose(file);
+    CloseHandle(file);
     return ok;
 }
 

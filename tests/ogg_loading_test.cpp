@@ -98,49 +98,58 @@ TEST(OggLoading, HeadersAndSamplesOfCleanStreams)
     }
 }
 
-TEST(OggLoading, DecodesTheSameBytesAsTheSystemsBuildOfTheDecoder)
+// The record holds what the stream really decodes: past a hole, up to the
+// first link of another format, and never more than the claimed total.
+TEST(OggLoading, DamagedChainedAndFalseStreamsHoldWhatTheyDecode)
 {
-    const char* tool = getenv("ORVANE_SYSTEM_DECODE");
-    if (tool == nullptr)
-        GTEST_SKIP() << "no system decoder on this system";
-    for (const char* name : {"mono22050.ogg", "stereo44100.ogg", "surround51.ogg", "damaged.ogg", "chained.ogg"}) {
-        SCOPED_TRACE(name);
-        const std::string path = Fixture(name);
-        FILE* pipe = popen((std::string(tool) + " " + path).c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        Bytes theirs;
-        int c;
-        while ((c = fgetc(pipe)) != EOF)
-            theirs.push_back(uint8_t(c));
-        pclose(pipe);
-        CDSoundData record;
-        ASSERT_TRUE(LoadSoundFile(path.c_str(), &record));
-        ASSERT_LE(theirs.size(), record.m_pcmSize);
-        EXPECT_EQ(memcmp(record.m_pcm, theirs.data(), theirs.size()), 0);
-        for (size_t i = theirs.size(); i < record.m_pcmSize; ++i)
-            ASSERT_EQ(record.m_pcm[i], 0) << "silence after where decoding stopped";
-    }
-}
-
-TEST(OggLoading, DamagedAndChainedStreamsStayInsideTheirBlock)
-{
-    // Decoding stops at the damage or at the end of the block; what was not
-    // decoded reads as silence.
+    // One page is missing in the middle: decoding goes on after the hole,
+    // so the end of the piece is there, and only the lost page is short.
     LoadBothWays(ReadAll(Fixture("damaged.ogg")), true, [](const CDSoundData& record) {
         ExpectHeader(record, 2, 44100);
-        EXPECT_EQ(record.m_pcmSize, 10u * 44100 * 4);
-        const int16_t* last = reinterpret_cast<const int16_t*>(record.m_pcm + record.m_pcmSize) - 64;
-        for (int i = 0; i < 64; ++i)
-            EXPECT_EQ(last[i], 0);
+        EXPECT_LT(record.m_pcmSize, 10u * 44100 * 4);
+        EXPECT_GT(record.m_pcmSize, 8u * 44100 * 4);
+        const int16_t* last = reinterpret_cast<const int16_t*>(record.m_pcm + record.m_pcmSize) - 4410;
+        int loud = 0;
+        for (int i = 0; i < 4410; ++i)
+            loud += abs(last[i]) > 1000;
+        EXPECT_GT(loud, 1000) << "the last 50 ms are sound, not silence";
     });
-    // Mono then stereo: the total counts both links in the first one's format.
-    LoadBothWays(ReadAll(Fixture("chained.ogg")), true, [](const CDSoundData& record) {
+    // Mono 22050 Hz then stereo 44100 Hz: only the first link is held, and
+    // exactly as it decodes alone.
+    const Bytes mono = ReadAll(Fixture("mono22050.ogg"));
+    CTestModule alone;
+    alone.Add("MONO", "OGG", mono);
+    CDSoundData monoRecord;
+    ASSERT_TRUE(LoadSoundResource(alone.Handle(), "MONO", "OGG", &monoRecord));
+    LoadBothWays(ReadAll(Fixture("chained.ogg")), true, [&](const CDSoundData& record) {
         ExpectHeader(record, 1, 22050);
-        EXPECT_EQ(record.m_pcmSize, (11025u + 44100u) * 2);
+        ASSERT_EQ(record.m_pcmSize, 11025u * 2);
+        EXPECT_EQ(memcmp(record.m_pcm, monoRecord.m_pcm, record.m_pcmSize), 0);
     });
-    // The same serial twice decodes more than the total says.
-    LoadBothWays(ReadAll(Fixture("same-serial.ogg")), true,
-                 [](const CDSoundData& record) { ExpectHeader(record, 2, 44100); });
+    // Links of the same format go on into the one block.
+    LoadBothWays(ReadAll(Fixture("chained-stereo.ogg")), true, [](const CDSoundData& record) {
+        ExpectHeader(record, 2, 44100);
+        EXPECT_EQ(record.m_pcmSize, (44100u + 22050u) * 4);
+    });
+    // The same serial twice decodes more than the total says: the total holds.
+    LoadBothWays(ReadAll(Fixture("same-serial.ogg")), true, [](const CDSoundData& record) {
+        ExpectHeader(record, 2, 44100);
+        EXPECT_EQ(record.m_pcmSize, 44100u * 4);
+    });
+    // A last page claiming 10^8 frames: the record holds the one second the
+    // stream really has, the same samples as the honest stream, and the
+    // padding of its last block, which the honest granule trims away.
+    const Bytes honest = ReadAll(Fixture("stereo44100.ogg"));
+    CTestModule module;
+    module.Add("HONEST", "OGG", honest);
+    CDSoundData honestRecord;
+    ASSERT_TRUE(LoadSoundResource(module.Handle(), "HONEST", "OGG", &honestRecord));
+    LoadBothWays(ReadAll(Fixture("false-total.ogg")), true, [&](const CDSoundData& record) {
+        ExpectHeader(record, 2, 44100);
+        ASSERT_GE(record.m_pcmSize, honestRecord.m_pcmSize);
+        EXPECT_LE(record.m_pcmSize, honestRecord.m_pcmSize + 2048 * 4) << "one block of padding at most";
+        EXPECT_EQ(memcmp(record.m_pcm, honestRecord.m_pcm, honestRecord.m_pcmSize), 0);
+    });
 }
 
 TEST(OggLoading, StreamsThatCannotBeHeldFail)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -206,13 +207,54 @@ TEST(WaveFile, MissingFileOrFolderFails)
     ExpectEmpty(record);
 }
 
-TEST(WaveFile, OggSignatureIsRefusedForNow)
+TEST(WaveFile, JunkBehindTheOggSignatureFailsAndLeavesNothing)
 {
     Bytes ogg = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     TempDir dir;
     CDSoundData record;
     EXPECT_FALSE(LoadSoundFile(dir.Write("a.ogg", ogg).c_str(), &record));
     ExpectEmpty(record);
+}
+
+// A non-PCM "fmt " chunk shorter than a WAVEFORMATEX has no cbSize: the
+// device is handed a copy with cbSize 0, not the next chunk's id bytes, and
+// the sound loads whatever follows. The resource's memory is left as it was.
+TEST(WaveLoadingShortFormat, NonPcmChunkWithoutCbSizeLoadsWithCbSizeZero)
+{
+    struct Case {
+        const char* why;
+        Bytes image;
+        uint16_t tag;
+    } cases[] = {
+        // 12 + 24 + 12 + 8 + 4000 = 4056 bytes: 1000 frames of mono float.
+        {"16-byte float chunk then fact", RiffBuilder().Chunk("fmt ", FormatBody(3, 1, 44100, 32, 16))
+                                              .Chunk("fact", {0xE8, 0x03, 0, 0}).Data(4000).Build(), 3},
+        {"16-byte float chunk then data", RiffBuilder().Chunk("fmt ", FormatBody(3, 2, 48000, 32, 16)).Data(800).Build(), 3},
+        {"14-byte mu-law chunk", RiffBuilder().Chunk("fmt ", FormatBody(7, 1, 8000, 8, 14)).Data(100).Build(), 7},
+        {"16-byte float chunk ending a resource", RiffBuilder().Data(8).Chunk("fmt ", FormatBody(3, 1, 8000, 32, 16)).Build(), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_LT(c.image.size(), 24932u) << "too short to borrow a cbSize from a chunk id";
+        auto check = [&](const CDSoundData& record) {
+            ASSERT_EQ(record.m_format, &record.m_shortFormat);
+            EXPECT_EQ(record.m_format->wFormatTag, c.tag);
+            EXPECT_EQ(record.m_format->cbSize, 0);
+            const char id[] = "fmt ";
+            const size_t body = size_t(std::search(c.image.begin(), c.image.end(), id, id + 4) - c.image.begin()) + 8;
+            EXPECT_EQ(memcmp(record.m_format, c.image.data() + body, 14), 0) << "the chunk's own bytes";
+        };
+        TempDir dir;
+        CDSoundData fromFile;
+        ASSERT_TRUE(LoadSoundFile(dir.Write("a.wav", c.image).c_str(), &fromFile));
+        check(fromFile);
+        CTestModule module;
+        module.Add("A", "WAVE", c.image);
+        CDSoundData fromResource;
+        ASSERT_TRUE(LoadSoundResource(module.Handle(), "A", "WAVE", &fromResource));
+        check(fromResource);
+        EXPECT_EQ(memcmp(fromResource.m_block, c.image.data(), c.image.size()), 0) << "resource untouched";
+    }
 }
 
 TEST(WaveResource, RefusedResourcesAreFreed)
@@ -246,8 +288,10 @@ void ExpectCleanResult(const Bytes& image, const char* what, size_t variant)
     if (LoadSoundResource(module.Handle(), "SOUND", "WAVE", &record)) {
         const BYTE* begin = record.m_block;
         const BYTE* end = begin + image.size();
-        ASSERT_GE(reinterpret_cast<const BYTE*>(record.m_format), begin) << what << variant;
-        ASSERT_LE(reinterpret_cast<const BYTE*>(record.m_format) + sizeof(WAVEFORMATEX), end) << what << variant;
+        if (record.m_format != &record.m_shortFormat) {
+            ASSERT_GE(reinterpret_cast<const BYTE*>(record.m_format), begin) << what << variant;
+            ASSERT_LE(reinterpret_cast<const BYTE*>(record.m_format) + sizeof(WAVEFORMATEX), end) << what << variant;
+        }
         ASSERT_GE(record.m_pcm, begin) << what << variant;
         ASSERT_LE(record.m_pcm + record.m_pcmSize, end) << what << variant;
     } else {
