@@ -38,5 +38,5 @@ unset DISPLAY
 cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
 trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
-ctest --test-dir build/windows --output-on-failure
-ctest --test-dir build/windows-tests --output-on-failure
+scripts/run-tests.sh build/windows
+scripts/run-tests.sh build/windows-tests

@@ -14,14 +14,14 @@ echo "== build (optimised) in build/release"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=ON >/dev/null
 cmake --build build/release -j"$jobs"
 echo "== tests (optimised)"
-ctest --test-dir build/release --output-on-failure -j"$jobs"
+scripts/run-tests.sh build/release -j"$jobs"
 
 echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer) in build/sanitize"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 echo "== tests (sanitized)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+  scripts/run-tests.sh build/sanitize -j"$jobs"
 
 scripts/test-windows.sh
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace {
@@ -43,6 +47,28 @@ TEST(MemoryModule, ResourcesStayValidUntilFreedAfterTheModuleIsDestroyed)
     EXPECT_EQ(record.m_pcmSize, 16u);
     EXPECT_EQ(record.m_pcm[0], image[44]) << "still readable; freed with the record";
     EXPECT_FALSE(OrvaneAddModuleResource(nullptr, "A", "WAVE", image.data(), image.size()));
+}
+
+// A FIFO without a writer, or a device, would block or never end a read:
+// the file calls refuse anything but a regular file, at once.
+TEST(FileLayer, RefusesWhatIsNotARegularFileWithoutBlocking)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() + "/WAVE");
+    const std::string fifo = dir.Path() + "/WAVE/pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
+        CDSoundData record;
+        EXPECT_FALSE(LoadSoundFile(path.c_str(), &record)) << path;
+        EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr),
+                  INVALID_HANDLE_VALUE)
+            << path;
+    }
+    HMODULE module = OrvaneOpenDirectoryModule(dir.Path().c_str());
+    CDSoundData record;
+    EXPECT_FALSE(LoadSoundResource(module, "pipe.wav", "WAVE", &record));
+    OrvaneDestroyModule(module);
 }
 
 }  // namespace

@@ -127,15 +127,38 @@ TEST_F(Channel, ALostBufferIsRestoredOnce)
     EXPECT_EQ(m_log.liveBuffers, 0);
 }
 
-TEST_F(Channel, FillNeverReadsPastThePcmAndSilencesTheRest)
+// Unsigned 8-bit PCM is silent at 0x80: padding it with 0 would click on
+// every pass of a loop.
+TEST_F(Channel, FillNeverReadsPastThePcmAndPadsWithTheFormatsSilence)
 {
-    memset(m_log.memory, 0xEE, sizeof m_log.memory);
-    m_log.lockBytes = 20;  // a device rounding the buffer up
-    ASSERT_TRUE(Create(15));
-    EXPECT_EQ(memcmp(m_log.memory, m_pcm, 15), 0);
-    for (int i = 15; i < 20; ++i)
-        EXPECT_EQ(m_log.memory[i], 0) << i;
-    EXPECT_EQ(m_log.memory[20], 0xEE);
+    BYTE extensible8[40] = {};
+    const BYTE pcmSubformat[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    WAVEFORMATEX header = {0xFFFE, 2, 8000, 16000, 2, 8, 22};
+    memcpy(extensible8, &header, 18);
+    memcpy(extensible8 + 24, pcmSubformat, 16);
+    struct Case {
+        const char* why;
+        WAVEFORMATEX format;
+        BYTE silence;
+    } cases[] = {
+        {"16-bit PCM", {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0}, 0},
+        {"8-bit PCM", {WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0}, 0x80},
+        {"8-bit extensible PCM", *reinterpret_cast<WAVEFORMATEX*>(extensible8), 0x80},
+        {"8-bit mu-law", {7, 1, 8000, 8000, 1, 8, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        memset(m_log.memory, 0xEE, sizeof m_log.memory);
+        m_log.lockBytes = 20;  // a device rounding the buffer up
+        // The extensible case needs its subformat after the header.
+        WAVEFORMATEX* format = c.format.wFormatTag == 0xFFFE ? reinterpret_cast<WAVEFORMATEX*>(extensible8)
+                                                             : const_cast<WAVEFORMATEX*>(&c.format);
+        ASSERT_TRUE(m_channel.Create(&m_device, format, m_pcm, 15));
+        EXPECT_EQ(memcmp(m_log.memory, m_pcm, 15), 0);
+        for (int i = 15; i < 20; ++i)
+            EXPECT_EQ(m_log.memory[i], c.silence) << i;
+        EXPECT_EQ(m_log.memory[20], 0xEE);
+    }
 }
 
 TEST_F(Channel, AFailedCreateLeavesTheChannelEmpty)

@@ -20,6 +20,20 @@ char* ThrownMessage(F f)
     return nullptr;
 }
 
+// The element added may live in the storage that growing frees.
+TEST(SoundList, AddingAnElementOfTheListItselfWhileItGrows)
+{
+    SoundList list;
+    int value = 0;
+    list.Add(&value);
+    while (list.m_count < list.m_capacity)
+        list.Add(nullptr);
+    const int full = list.m_count;
+    list.Add(list.m_items[0]);  // full: this Add grows the storage
+    EXPECT_GT(list.m_capacity, full);
+    EXPECT_EQ(list.GetAt(full), &value);
+}
+
 TEST(SoundList, GrowsByAnEighthBetweenFourAnd1024)
 {
     SoundList list;

@@ -1,0 +1,191 @@
+// A play that runs out of memory fails, lets no exception reach the host,
+// leaks nothing and leaves the engine usable. This program replaces the
+// global allocator to make the n-th allocation fail, for every n that a
+// play reaches.
+#include "support/loopback_engine.h"
+#include "support/ogg_fixtures.h"
+#include "support/test_module.h"
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <functional>
+#include <new>
+
+namespace {
+
+std::atomic<long> g_allocationsBeforeFailure{-1};  // -1: none fails
+std::atomic<long> g_live{0};
+
+void* Allocate(size_t size, size_t alignment)
+{
+    long left = g_allocationsBeforeFailure.load();
+    while (left >= 0 && !g_allocationsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0)
+        throw std::bad_alloc();
+    void* memory = alignment <= alignof(std::max_align_t)
+                       ? malloc(size != 0 ? size : 1)
+                       : aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    ++g_live;
+    return memory;
+}
+
+void* NoThrow(size_t size, size_t alignment) noexcept
+{
+    try {
+        return Allocate(size, alignment);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void Free(void* memory)
+{
+    if (memory != nullptr) {
+        --g_live;
+        free(memory);
+    }
+}
+
+}  // namespace
+
+// Every form, so that no allocation goes past the count (the sanitizers
+// bring forms of their own).
+void* operator new(size_t size)
+{
+    return Allocate(size, 0);
+}
+void* operator new[](size_t size)
+{
+    return Allocate(size, 0);
+}
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return Allocate(size, size_t(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return Allocate(size, size_t(alignment));
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return NoThrow(size, 0);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return NoThrow(size, 0);
+}
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NoThrow(size, size_t(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return NoThrow(size, size_t(alignment));
+}
+void operator delete(void* memory) noexcept
+{
+    Free(memory);
+}
+void operator delete[](void* memory) noexcept
+{
+    Free(memory);
+}
+void operator delete(void* memory, size_t) noexcept
+{
+    Free(memory);
+}
+void operator delete[](void* memory, size_t) noexcept
+{
+    Free(memory);
+}
+void operator delete(void* memory, std::align_val_t) noexcept
+{
+    Free(memory);
+}
+void operator delete[](void* memory, std::align_val_t) noexcept
+{
+    Free(memory);
+}
+void operator delete(void* memory, size_t, std::align_val_t) noexcept
+{
+    Free(memory);
+}
+void operator delete[](void* memory, size_t, std::align_val_t) noexcept
+{
+    Free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    Free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept
+{
+    Free(memory);
+}
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    Free(memory);
+}
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    Free(memory);
+}
+
+namespace {
+
+class OutOfMemory : public LoopbackEngine {};
+
+TEST_F(OutOfMemory, EveryFailingAllocationFailsThePlayAndNothingElse)
+{
+    const std::string wave = Sound("a.wav", LevelWave(4410, 8192, 8192));
+    const std::string ogg = Fixture("mono22050.ogg");
+    CTestModule module;
+    module.Add("CLICK", "WAVE", LevelWave(4410, 4096, 4096));
+    HMODULE handle = module.Handle();
+    struct Play {
+        const char* what;
+        std::function<bool(COrvane*)> play;
+    } plays[] = {
+        {"WAVE file effect", [&](COrvane* e) { return e->PlayEffectFile(wave.c_str(), false); }},
+        {"Ogg file background", [&](COrvane* e) { return e->PlayBackgroundFile(ogg.c_str(), true); }},
+        {"WAVE resource effect", [&](COrvane* e) { return e->PlayEffectResource(handle, "CLICK", nullptr, true); }},
+        {"WAVE resource background",
+         [&](COrvane* e) { return e->PlayBackgroundResource(handle, "CLICK", "WAVE", false); }},
+    };
+    for (const Play& p : plays) {
+        // Fresh engines, so that each play loads its sound again.
+        for (long n = 0;; ++n) {
+            const long before = g_live.load();
+            auto* engine = static_cast<COrvane*>(CreateOrvane());
+            ASSERT_TRUE(engine != nullptr && engine->Initialize(nullptr));
+            bool played = false;
+            bool thrown = false;
+            g_allocationsBeforeFailure = n;
+            try {
+                played = p.play(engine);
+            } catch (...) {
+                thrown = true;
+            }
+            const bool failedOne = g_allocationsBeforeFailure.exchange(-1) < 0;
+            EXPECT_FALSE(thrown) << p.what << ": allocation " << n;
+            if (failedOne) {
+                // Usable afterwards: the same play succeeds and is heard.
+                EXPECT_TRUE(p.play(engine)) << p.what << ": after allocation " << n << " failed";
+            } else {
+                EXPECT_TRUE(played) << p.what;
+            }
+            engine->Release();
+            EXPECT_EQ(g_live.load(), before) << p.what << ": allocation " << n << ", nothing leaked";
+            if (!failedOne) {
+                EXPECT_GT(n, 2) << p.what << ": the play allocates, so some allocations failed";
+                break;  // the play needed fewer than n allocations
+            }
+        }
+    }
+}
+
+}  // namespace
