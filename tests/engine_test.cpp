@@ -198,6 +198,59 @@ TEST_F(Engine, ABufferTheDeviceRefusesStillCountsAsPlayed)
     EXPECT_EQ(silence.right, 0.0f);
 }
 
+TEST_F(Engine, ALoopingEffectHoldsItsChannelPastItsLength)
+{
+    std::string click = Sound("click.wav", LevelWave(500, 1000, 0));
+    ASSERT_TRUE(m_engine->PlayEffectFile(click.c_str(), true));
+    Render(5000);
+    EXPECT_TRUE(Playing(m_engine, 0)) << "ten times its length, and still playing";
+    ASSERT_TRUE(m_engine->PlayEffectFile(click.c_str(), false));
+    EXPECT_TRUE(Playing(m_engine, 0));
+    EXPECT_TRUE(Playing(m_engine, 1)) << "the next effect took the next channel";
+}
+
+TEST_F(Engine, EachKindPlaysAtItsOwnVolume)
+{
+    m_engine->SetEffectVolume(-300);
+    m_engine->SetBackgroundVolume(-900);
+    std::string effect = Sound("left.wav", LevelWave(kOutputRate, 8192, 0));
+    std::string background = Sound("right.wav", LevelWave(kOutputRate, 0, 8192));
+    m_engine->PlayEffectFile(effect.c_str(), false);
+    m_engine->PlayBackgroundFile(background.c_str(), false);
+    Level level = LevelAfter(kSettleFrames);
+    EXPECT_NEAR(level.left, kLevel * Gain(-300), kTolerance);
+    EXPECT_NEAR(level.right, kLevel * Gain(-900), kTolerance);
+}
+
+TEST_F(Engine, StopAllEffectsStopsEveryChannelAndLeavesTheBackground)
+{
+    std::string effect = Sound("left.wav", LevelWave(1000, 8192, 0));
+    std::string background = Sound("right.wav", LevelWave(1000, 0, 8192));
+    for (int i = 0; i < kEffectChannels; ++i)
+        ASSERT_TRUE(m_engine->PlayEffectFile(effect.c_str(), true));
+    ASSERT_TRUE(m_engine->PlayBackgroundFile(background.c_str(), true));
+    EXPECT_TRUE(m_engine->StopAllEffects());
+    for (int i = 0; i < kEffectChannels; ++i)
+        EXPECT_FALSE(Playing(m_engine, i)) << i;
+    EXPECT_TRUE(m_engine->IsBackgroundPlaying());
+    Level level = LevelAfter(kSettleFrames);
+    EXPECT_NEAR(level.left, 0.0f, kTolerance);
+    EXPECT_NEAR(level.right, kLevel * Gain(-10), kTolerance);
+}
+
+TEST(EngineLifecycle, AResourcePlayBeforeInitializeLoadsNothing)
+{
+    Bytes image = LevelWave(1000, 100, 100);
+    HMODULE module = OrvaneCreateMemoryModule();
+    OrvaneAddModuleResource(module, "CLICK", "WAVE", image.data(), image.size());
+    auto* engine = static_cast<COrvane*>(CreateOrvane());
+    EXPECT_FALSE(engine->PlayEffectResource(module, "CLICK", nullptr, false));
+    EXPECT_FALSE(engine->PlayBackgroundResource(module, "CLICK", "WAVE", false));
+    EXPECT_EQ(engine->m_sounds.GetSize(), 0);
+    engine->Release();
+    OrvaneDestroyModule(module);
+}
+
 TEST(EngineLifecycle, VolumesStopsAndQueriesWorkWithoutADevice)
 {
     IOrvane* engine = CreateOrvane();

@@ -240,6 +240,11 @@ TEST(MemorySource, SeekTellAndRead)
     EXPECT_EQ(SourceRead(out, 1, 1024, source), 100u);
     EXPECT_EQ(memcmp(out, data, 100), 0);
     EXPECT_EQ(SourceSeek(nullptr, 0, SEEK_SET), -1);
+    // An offset beyond 32 bits would be cut into another position.
+    SourceSeek(source, 10, SEEK_SET);
+    for (ogg_int64_t offset : {ogg_int64_t(1) << 32, (ogg_int64_t(1) << 32) + 20, -(ogg_int64_t(1) << 32)})
+        EXPECT_EQ(SourceSeek(source, offset, SEEK_SET), -1) << offset;
+    EXPECT_EQ(SourceTell(source), 10);
     EXPECT_EQ(SourceClose(source), 0);
     EXPECT_EQ(data[42], 42) << "the memory is left alone";
 }

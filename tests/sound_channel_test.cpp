@@ -1,6 +1,8 @@
 // The channel against a scripted device: what it asks of the device, and in
 // which order.
 #include "engine/orvane.h"
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +22,19 @@ struct CallLog {
     DWORD status = 0;
     int liveBuffers = 0;
     BYTE memory[64] = {};
+    // Results of the buffer's calls, DS_OK unless a test makes them fail.
+    HRESULT statusResult = DS_OK;
+    HRESULT stopResult = DS_OK;
+    HRESULT lockResult = DS_OK;
+    HRESULT unlockResult = DS_OK;
+    int buffersMade = 0;
+    std::vector<int> released;  // buffers by the order they were made, from 1
 };
 
 class CFakeBuffer : public IDirectSoundBuffer {
 public:
-    CFakeBuffer(CallLog& log, DWORD size) : m_log(log), m_size(size) { ++m_log.liveBuffers; }
-    HRESULT GetStatus(LPDWORD status) override { return Log("GetStatus"), *status = m_log.status, DS_OK; }
+    CFakeBuffer(CallLog& log, DWORD size) : m_log(log), m_size(size), m_id(++log.buffersMade) { ++m_log.liveBuffers; }
+    HRESULT GetStatus(LPDWORD status) override { return Log("GetStatus"), *status = m_log.status, m_log.statusResult; }
     HRESULT Lock(DWORD, DWORD, LPVOID* audio1, LPDWORD bytes1, LPVOID*, LPDWORD, DWORD) override
     {
         Log("Lock");
@@ -33,6 +42,8 @@ public:
             --m_log.lostLocks;
             return DSERR_BUFFERLOST;
         }
+        if (FAILED(m_log.lockResult))
+            return m_log.lockResult;
         *audio1 = m_log.memory;
         *bytes1 = m_log.lockBytes != 0 ? m_log.lockBytes : m_size;
         return DS_OK;
@@ -40,12 +51,13 @@ public:
     HRESULT Play(DWORD, DWORD, DWORD flags) override { return Log(flags ? "Play looping" : "Play once"), DS_OK; }
     HRESULT SetCurrentPosition(DWORD position) override { return Log("SetCurrentPosition " + std::to_string(position)), DS_OK; }
     HRESULT SetVolume(LONG volume) override { return Log("SetVolume " + std::to_string(volume)), DS_OK; }
-    HRESULT Stop() override { return Log("Stop"), DS_OK; }
-    HRESULT Unlock(LPVOID, DWORD, LPVOID, DWORD) override { return Log("Unlock"), DS_OK; }
+    HRESULT Stop() override { return Log("Stop"), m_log.stopResult; }
+    HRESULT Unlock(LPVOID, DWORD, LPVOID, DWORD) override { return Log("Unlock"), m_log.unlockResult; }
     HRESULT Restore() override { return Log("Restore"), DS_OK; }
     ULONG Release() override
     {
         Log("Release");
+        m_log.released.push_back(m_id);
         --m_log.liveBuffers;
         delete this;
         return 0;
@@ -60,6 +72,7 @@ private:
     }
     CallLog& m_log;
     DWORD m_size;
+    int m_id;
 };
 
 class CFakeDevice : public IDirectSound {
@@ -204,6 +217,112 @@ TEST_F(Channel, StopAsksTheDeviceOnlyWhenSomethingPlays)
     TakeCalls();
     EXPECT_TRUE(m_channel.Stop());
     EXPECT_EQ(TakeCalls(), (CallList{"GetStatus", "Stop"}));
+}
+
+// Failures the device reports, and what the channel makes of them.
+TEST_F(Channel, DeviceFailuresGiveTheirResults)
+{
+    ASSERT_TRUE(Create());
+    TakeCalls();
+    m_log.status = DSBSTATUS_PLAYING;
+    m_log.statusResult = DSERR_GENERIC;
+    m_log.stopResult = DSERR_GENERIC;
+    EXPECT_FALSE(m_channel.IsPlaying()) << "no status: not playing";
+    EXPECT_TRUE(m_channel.Stop()) << "no status: stopped anyway, and true";
+    EXPECT_EQ(TakeCalls(), (CallList{"GetStatus", "GetStatus", "Stop"}));
+    m_log.statusResult = DS_OK;
+    EXPECT_FALSE(m_channel.Stop()) << "the device refuses to stop a playing buffer";
+
+    m_log.lockResult = DSERR_INVALIDPARAM;
+    TakeCalls();
+    EXPECT_FALSE(Create());
+    EXPECT_EQ(TakeCalls(), (CallList{"Release", "CreateSoundBuffer 16", "Lock", "Release"})) << "no Restore";
+    EXPECT_EQ(m_channel.m_buffer, nullptr);
+
+    m_log.lockResult = DS_OK;
+    m_log.unlockResult = DSERR_INVALIDPARAM;
+    EXPECT_FALSE(Create());
+    EXPECT_EQ(TakeCalls(), (CallList{"CreateSoundBuffer 16", "Lock", "Unlock", "Release"}));
+    EXPECT_EQ(m_channel.m_buffer, nullptr);
+    EXPECT_EQ(m_log.liveBuffers, 0);
+}
+
+// The engine on the scripted device: the order of what it asks.
+class ScriptedEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_engine = static_cast<COrvane*>(CreateOrvane());
+        m_engine->m_directSound = &m_device;
+        const Bytes image = RiffBuilder().Fmt().Data(16).Build();
+        m_path = m_dir.Write("a.wav", image);
+    }
+    void TearDown() override
+    {
+        if (m_engine != nullptr)
+            m_engine->Release();
+    }
+    CallList TakeCalls()
+    {
+        CallList calls;
+        calls.swap(m_log.calls);
+        return calls;
+    }
+
+    TempDir m_dir;
+    std::string m_path;
+    CallLog m_log;
+    CFakeDevice m_device{m_log};
+    COrvane* m_engine = nullptr;
+};
+
+TEST_F(ScriptedEngine, ChannelZeroIsStoppedBeforeItIsTakenOver)
+{
+    m_log.status = DSBSTATUS_PLAYING;
+    for (int i = 0; i < kEffectChannels; ++i)
+        ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));
+    TakeCalls();
+    m_log.released.clear();
+    ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));
+    CallList calls = TakeCalls();
+    CallList expected(kEffectChannels, "GetStatus");  // every channel is busy
+    expected.insert(expected.end(), {"GetStatus", "Stop", "Release", "CreateSoundBuffer 16"});
+    calls.resize(expected.size());
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(m_log.released, std::vector<int>{1}) << "channel 0's buffer";
+}
+
+TEST_F(ScriptedEngine, ABackgroundIsStoppedBeforeItIsReplaced)
+{
+    ASSERT_TRUE(m_engine->PlayBackgroundFile(m_path.c_str(), true));
+    m_log.status = DSBSTATUS_PLAYING | DSBSTATUS_LOOPING;
+    TakeCalls();
+    ASSERT_TRUE(m_engine->PlayBackgroundFile(m_path.c_str(), false));
+    CallList calls = TakeCalls();
+    calls.resize(5);
+    EXPECT_EQ(calls, (CallList{"GetStatus", "GetStatus", "Stop", "Release", "CreateSoundBuffer 16"}));
+}
+
+TEST_F(ScriptedEngine, AChannelWithoutAStatusCountsAsFree)
+{
+    m_log.status = DSBSTATUS_PLAYING;
+    m_log.statusResult = DSERR_GENERIC;
+    ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));
+    ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));
+    EXPECT_EQ(m_log.released, std::vector<int>{1}) << "the second play replaced the first on channel 0";
+    EXPECT_EQ(m_engine->m_effectChannels[1].m_buffer, nullptr);
+}
+
+TEST_F(ScriptedEngine, ReleaseReleasesTheBackgroundFirst)
+{
+    m_log.status = DSBSTATUS_PLAYING;
+    ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));      // buffer 1, channel 0
+    ASSERT_TRUE(m_engine->PlayBackgroundFile(m_path.c_str(), false));  // buffer 2
+    ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));      // buffer 3, channel 1
+    m_engine->Release();
+    m_engine = nullptr;
+    EXPECT_EQ(m_log.released, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(m_log.calls.back(), "device Release");
 }
 
 TEST(EngineRelease, ReleasesBuffersWithoutStoppingThemThenTheDevice)

@@ -20,6 +20,15 @@ char* ThrownMessage(F f)
     return nullptr;
 }
 
+// The growth step comes from the count of elements held, not the size asked.
+TEST(SoundList, SetSizeOnAnEmptyListGrowsByFour)
+{
+    SoundList list;
+    list.SetSize(9000);
+    EXPECT_EQ(list.m_capacity, 9004);
+    EXPECT_EQ(list.GetSize(), 9000);
+}
+
 // The element added may live in the storage that growing frees.
 TEST(SoundList, AddingAnElementOfTheListItselfWhileItGrows)
 {

@@ -1,5 +1,6 @@
 // The sound cache: what shares a record and what does not.
 #include "cache/sound_lookup.h"
+#include "cache/ui_hash.h"
 #include "engine/orvane.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <inttypes.h>
 #include <stdio.h>
 
 #include <string>
@@ -119,6 +121,35 @@ TEST_F(SoundLookup, EmptyOrOversizedNamesLoadNothing)
     m_dir.Write(tooLong.substr(folder.size()), m_wave);
     EXPECT_EQ(File(tooLong), nullptr);
     EXPECT_EQ(m_engine.m_sounds.GetSize(), 1);
+}
+
+// A record is found by all three hashes of exactly its key text, and by
+// nothing else: records planted with hashes of chosen texts show which.
+TEST_F(SoundLookup, ARecordIsFoundByTheThreeHashesOfItsKeyText)
+{
+    EXPECT_EQ(CDSoundData().m_keyHash[0] & CDSoundData().m_keyHash[1] & CDSoundData().m_keyHash[2], 0xFFFFFFFFu)
+        << "a fresh record carries no key";
+    const CUIHash& hash = CUIHash::Instance();
+    auto plant = [&](const std::string& key, int wrongKind) {
+        auto* record = new CDSoundData;
+        for (int kind = 0; kind < 3; ++kind)
+            record->m_keyHash[kind] = hash.HashString(kind, key.c_str()) + (kind == wrongKind ? 1 : 0);
+        m_engine.m_sounds.Add(record);
+        return record;
+    };
+    const std::string absent = m_dir.Path() + "/absent.wav";  // loading it would fail
+    for (int wrong = 0; wrong < 3; ++wrong)
+        plant("DSF_" + absent, wrong);
+    plant("DSH_" + absent, -1);
+    EXPECT_EQ(File(absent), nullptr) << "two hashes of three, or another prefix, are no match";
+    CDSoundData* planted = plant("DSF_" + absent, -1);
+    EXPECT_EQ(File(absent), planted);
+
+    char module[32];
+    snprintf(module, sizeof module, "%" PRIuPTR, reinterpret_cast<uintptr_t>(m_module.Handle()));
+    CDSoundData* resource = plant(std::string("DSH_") + module + "_GONE_WAVE", -1);
+    EXPECT_EQ(Resource(m_module, "GONE", "WAVE"), resource) << "the resource key: module, name, type";
+    EXPECT_EQ(Resource(m_module, "GONE", "OGG"), nullptr);
 }
 
 TEST(FormatText, NeverWritesPastItsBufferAndReportsCutText)

@@ -1,0 +1,121 @@
+// What the loaders ask of the file calls and of the decoder, seen through
+// wrappers of ReadFile and ov_open_callbacks (this program is linked with
+// --wrap for both): the read pieces, a read that fails mid-image, files
+// closed on every path, and which resources reach the decoder.
+#include "loading/ogg_source.h"
+#include "loading/sound_data.h"
+#include "support/riff_builder.h"
+#include "support/temp_dir.h"
+#include "support/test_module.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<DWORD> g_asked;  // the count each ReadFile call asked for
+int g_failingRead = -1;      // the index of the call that fails, or -1
+int g_decoderOpens = 0;
+
+void ResetCalls(int failingRead = -1)
+{
+    g_asked.clear();
+    g_failingRead = failingRead;
+    g_decoderOpens = 0;
+}
+
+}  // namespace
+
+extern "C" BOOL __real_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD countRead, LPOVERLAPPED overlapped);
+extern "C" BOOL __wrap_ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD countRead, LPOVERLAPPED overlapped)
+{
+    g_asked.push_back(count);
+    if (int(g_asked.size()) - 1 == g_failingRead) {
+        *countRead = 0;
+        return FALSE;
+    }
+    return __real_ReadFile(file, buffer, count, countRead, overlapped);
+}
+
+extern "C" int __real_ov_open_callbacks(void* source, OggVorbis_File* decoder, const char* initial, long bytes,
+                                        ov_callbacks callbacks);
+extern "C" int __wrap_ov_open_callbacks(void* source, OggVorbis_File* decoder, const char* initial, long bytes,
+                                        ov_callbacks callbacks)
+{
+    ++g_decoderOpens;
+    return __real_ov_open_callbacks(source, decoder, initial, bytes, callbacks);
+}
+
+namespace {
+
+// The image is read in pieces of at most 64 KiB after its 12-byte header,
+// and not one byte past it, even when the file goes on.
+TEST(WaveFileReads, PiecesOfAtMost64KiBAndNothingPastTheImage)
+{
+    Bytes image = RiffBuilder().Fmt(2, 44100, 16).Data(200000).Build();
+    const uint32_t imageSize = uint32_t(image.size());
+    Bytes file = image;
+    file.resize(file.size() + 5000, 0xAB);  // bytes after the image
+    TempDir dir;
+    const std::string path = dir.Write("long.wav", file);
+    ResetCalls();
+    CDSoundData record;
+    ASSERT_TRUE(LoadSoundFile(path.c_str(), &record));
+    std::vector<DWORD> expected = {12};
+    for (DWORD left = imageSize - 12; left > 0; left -= std::min<DWORD>(left, 65536))
+        expected.push_back(std::min<DWORD>(left, 65536));
+    EXPECT_EQ(g_asked, expected);
+    EXPECT_EQ(record.m_pcmSize, 200000u);
+}
+
+// Every path closes the file; a read that fails mid-image also frees the
+// block and fails the load.
+TEST(WaveFileReads, EveryPathClosesTheFile)
+{
+    TempDir dir;
+    struct Case {
+        const char* why;
+        Bytes bytes;
+        int failingRead;
+        bool loads;
+    } cases[] = {
+        {"success", RiffBuilder().Fmt().Data(100000).Build(), -1, true},
+        {"not WAVE", RiffBuilder("AVI ").Fmt().Data(100).Build(), -1, false},
+        {"short header", Bytes{'R', 'I', 'F', 'F', 4, 0, 0}, -1, false},
+        {"header read fails", RiffBuilder().Fmt().Data(100).Build(), 0, false},
+        {"read fails mid-image", RiffBuilder().Fmt().Data(100000).Build(), 2, false},
+        {"no data chunk", RiffBuilder().Fmt().Build(), -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string path = dir.Write("sound.wav", c.bytes);
+        const int open = CountOpenFiles();
+        ResetCalls(c.failingRead);
+        CDSoundData record;
+        EXPECT_EQ(LoadSoundFile(path.c_str(), &record), c.loads);
+        EXPECT_EQ(CountOpenFiles(), open);
+        if (!c.loads) {
+            EXPECT_EQ(record.m_block, nullptr);
+            EXPECT_EQ(record.m_format, nullptr);
+        }
+    }
+}
+
+// An Ogg resource below 10 bytes never reaches the decoder; one of 10 does.
+TEST(OggResourceFloor, NineBytesStopBeforeTheDecoderTenReachIt)
+{
+    CTestModule module;
+    Bytes ten = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0};
+    module.Add("NINE", "OGG", ten.data(), 9);
+    module.Add("TEN", "OGG", ten.data(), 10);
+    for (const auto& [name, opens] : {std::pair<const char*, int>{"NINE", 0}, {"TEN", 1}}) {
+        ResetCalls();
+        CDSoundData record;
+        EXPECT_FALSE(LoadSoundResource(module.Handle(), name, "OGG", &record)) << name;
+        EXPECT_EQ(g_decoderOpens, opens) << name;
+        EXPECT_EQ(module.LoadedResources(), 0) << name;
+    }
+}
+
+}  // namespace
