@@ -34,8 +34,10 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   cp build/fuzz-seeds/* "$corpus"/
   echo "== $target for ${seconds}s"
+  # No single allocation may follow a size the input merely claims: 128 MB is
+  # far above what any seed decodes to and far below a forged total.
   build/fuzz/fuzz/$target -dict=fuzz/orvane.dict -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build/fuzz-artifacts/$target-" \
+    -rss_limit_mb=2048 -malloc_limit_mb=128 -print_final_stats=1 -artifact_prefix="build/fuzz-artifacts/$target-" \
     "$corpus" 2>build/fuzz-artifacts/$target.log || {
       tail -n 40 build/fuzz-artifacts/$target.log >&2
       echo "$target found a fault: see build/fuzz-artifacts" >&2

@@ -2,6 +2,8 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <string.h>
+
 #include <algorithm>
 
 namespace {
@@ -76,4 +78,29 @@ std::vector<uint8_t> EncodeOgg(int channels, long rate, long frames, const Signa
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     return out;
+}
+
+void SetPageChecksum(std::vector<uint8_t>& stream, size_t page)
+{
+    ogg_page header;
+    header.header = &stream[page];
+    header.header_len = 27 + stream[page + 26];
+    header.body = &stream[page] + header.header_len;
+    header.body_len = 0;
+    for (int i = 0; i < stream[page + 26]; ++i)
+        header.body_len += stream[page + 27 + i];
+    ogg_page_checksum_set(&header);
+}
+
+std::vector<uint8_t> WithFalseTotal(std::vector<uint8_t> stream, uint64_t granule)
+{
+    if (stream.size() < 27)
+        return stream;
+    size_t page = stream.size() - 4;
+    while (page > 0 && memcmp(&stream[page], "OggS", 4) != 0)
+        --page;
+    for (int i = 0; i < 8; ++i)
+        stream[page + 6 + i] = uint8_t(granule >> (8 * i));
+    SetPageChecksum(stream, page);
+    return stream;
 }

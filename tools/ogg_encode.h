@@ -16,4 +16,11 @@ using Signal = std::function<float(int c, long i)>;
 std::vector<uint8_t> EncodeOgg(int channels, long rate, long frames, const Signal& signal, int serial,
                                float quality = 0.4f);
 
+// Sets the checksum of the page that starts at `page` again, after an edit.
+void SetPageChecksum(std::vector<uint8_t>& stream, size_t page);
+
+// The stream with its last page claiming `granule` frames: a total that the
+// stream does not hold.
+std::vector<uint8_t> WithFalseTotal(std::vector<uint8_t> stream, uint64_t granule);
+
 #endif
