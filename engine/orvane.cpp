@@ -3,7 +3,13 @@
 
 COrvane::COrvane() : m_effectVolume(-10), m_backgroundVolume(-10), m_directSound(nullptr) {}
 
-COrvane::~COrvane() = default;
+// A host that deletes the engine (slot 13) instead of releasing it must not
+// leak its sounds and its device: what Release frees, the destructor frees
+// too, if it is still held.
+COrvane::~COrvane()
+{
+    ReleaseAll();
+}
 
 #ifdef ORVANE_DELETING_DESTRUCTOR_SLOT
 void* COrvane::DeletingDestructor(unsigned int flags)
@@ -38,6 +44,12 @@ bool COrvane::Initialize(HWND window)
 
 void COrvane::Release()
 {
+    ReleaseAll();
+    delete this;
+}
+
+void COrvane::ReleaseAll()
+{
     // Buffers are released, not stopped: releasing ends their sound.
     auto releaseBuffer = [](CDSoundBuffer& channel) {
         if (channel.m_buffer != nullptr) {
@@ -53,7 +65,6 @@ void COrvane::Release()
         m_directSound->Release();
         m_directSound = nullptr;
     }
-    delete this;
 }
 
 bool COrvane::SetEffectVolume(int volume)

@@ -43,6 +43,9 @@ public:
     CArrayTemplate<CDSoundData*, CDSoundData* const&> m_sounds;
 
 private:
+    // Releases the buffers (the background first), destroys the cached
+    // sounds and releases the device; the engine stays.
+    void ReleaseAll();
     // The checks every play starts with, then the lookup; null on failure.
     CDSoundData* FindFileSound(const char* path);
     CDSoundData* FindResourceSound(HMODULE module, const char* name, const char* type);

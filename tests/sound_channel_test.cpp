@@ -325,6 +325,20 @@ TEST_F(ScriptedEngine, ReleaseReleasesTheBackgroundFirst)
     EXPECT_EQ(m_log.calls.back(), "device Release");
 }
 
+// A host that deletes the engine instead of releasing it leaks nothing:
+// the destructor frees what Release would have.
+TEST_F(ScriptedEngine, DeletingTheEngineFreesWhatReleaseWould)
+{
+    m_log.status = DSBSTATUS_PLAYING;
+    ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));
+    ASSERT_TRUE(m_engine->PlayBackgroundFile(m_path.c_str(), true));
+    delete static_cast<IOrvane*>(m_engine);
+    m_engine = nullptr;
+    EXPECT_EQ(m_log.released, (std::vector<int>{2, 1}));
+    EXPECT_EQ(m_log.calls.back(), "device Release");
+    EXPECT_EQ(m_log.liveBuffers, 0);
+}
+
 TEST(EngineRelease, ReleasesBuffersWithoutStoppingThemThenTheDevice)
 {
     CallLog log;

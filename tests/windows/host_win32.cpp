@@ -3,9 +3,12 @@
 // through the engine's table of thiscall functions, never through our
 // header. Booleans come back in AL; bool arguments are read by their low byte.
 #include <windows.h>
+#include <tlhelp32.h>
 
+#include <malloc.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -64,6 +67,45 @@ bool StopsWithin(const Engine& engine, double seconds)
     return !engine.Action(kIsBackgroundPlaying);
 }
 
+// Whether the block at memory is allocated in the C runtime's heap, which the
+// DLL's operator new and delete use too: 1 allocated, 0 free or unknown.
+int HeapBlockInUse(void* memory)
+{
+    HANDLE heap = reinterpret_cast<HANDLE>(_get_heap_handle());
+    PROCESS_HEAP_ENTRY entry;
+    entry.lpData = nullptr;
+    int inUse = 0;
+    HeapLock(heap);
+    while (HeapWalk(heap, &entry)) {
+        if (entry.lpData == memory) {
+            inUse = (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0;
+            break;
+        }
+    }
+    HeapUnlock(heap);
+    return inUse;
+}
+
+int CountThreads()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
+}
+
+// Waits up to a second for the process to be back at `threads` threads.
+bool ThreadsBackTo(int threads)
+{
+    for (int i = 0; i < 50 && CountThreads() > threads; ++i)
+        Sleep(20);
+    return CountThreads() <= threads;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -82,6 +124,7 @@ int main(int argc, char** argv)
     const char* ogg = argv[3];
     HMODULE self = GetModuleHandleA(nullptr);
 
+    const int threadsBefore = CountThreads();
     Engine engine{create()};
     Check(engine.self != nullptr, "CreateOrvane gives an engine");
     Check(engine.At<GetVolumeFn>(kGetEffectVolume)(engine.self) == -10, "effect volume starts at -10");
@@ -122,13 +165,28 @@ int main(int argc, char** argv)
     engine.At<ReleaseFn>(kRelease)(engine.self);
 
     // Slot 13, as such a host's delete calls it: the callee pops its flags.
-    Engine doomed{create()};
+    // With flags 0 it destroys the engine without freeing its memory, and
+    // the destructor's work shows: the device, and the thread Wine's
+    // DirectSound mixes in, are gone. With flags 1 the memory is freed too.
+    Check(ThreadsBackTo(threadsBefore), "Release ended the device's thread");
+    Engine kept{create()};
+    kept.At<InitializeFn>(kInitialize)(kept.self, GetDesktopWindow());
+    kept.At<PlayFileFn>(kPlayBackgroundFile)(kept.self, ogg, kLoop);
+    Check(CountThreads() > threadsBefore, "a device mixes on a thread of its own");
     uintptr_t before = 0, after = 0;
     asm volatile("movl %%esp, %0" : "=r"(before));
-    void* result = doomed.At<DeletingFn>(kDeletingDestructor)(doomed.self, 1);
+    void* result = kept.At<DeletingFn>(kDeletingDestructor)(kept.self, 0);
     asm volatile("movl %%esp, %0" : "=r"(after));
     Check(before == after, "slot 13 leaves the stack pointer where it was");
-    Check(result == doomed.self, "slot 13 returns the engine's address");
+    Check(result == kept.self, "slot 13 returns the engine's address");
+    Check(HeapBlockInUse(kept.self) == 1, "slot 13 with flags 0 does not free the engine's memory");
+    Check(ThreadsBackTo(threadsBefore), "slot 13 ran the destructor: the device is released");
+    free(kept.self);
+
+    Engine doomed{create()};
+    Check(HeapBlockInUse(doomed.self) == 1, "a new engine's memory is in the runtime's heap");
+    result = doomed.At<DeletingFn>(kDeletingDestructor)(doomed.self, 1);
+    Check(result == doomed.self && HeapBlockInUse(doomed.self) == 0, "slot 13 with flags 1 frees it");
 
     printf("%d passed, %d failed\n", g_passed, g_failed);
     FreeLibrary(library);
