@@ -15,7 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WAVEFORMATEX* format = nullptr;
     BYTE* pcm = nullptr;
     DWORD pcmSize = 0;
-    if (FindWaveChunks(block.get(), DWORD(size), DWORD(size), &format, &pcm, &pcmSize))
-        TouchSound(format, pcm, pcmSize);
+    DWORD formatSize = 0;
+    if (!FindWaveChunks(block.get(), DWORD(size), DWORD(size), &format, &pcm, &pcmSize, &formatSize))
+        return 0;
+    // A non-PCM chunk shorter than a WAVEFORMATEX is handed on as a copy
+    // with cbSize 0, as the loaders do; only its own bytes are read.
+    WAVEFORMATEX copy = {};
+    if (format->wFormatTag != WAVE_FORMAT_PCM && formatSize < sizeof(WAVEFORMATEX)) {
+        memcpy(&copy, format, formatSize);
+        copy.cbSize = 0;
+        format = &copy;
+    }
+    TouchSound(format, pcm, pcmSize);
     return 0;
 }

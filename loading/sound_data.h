@@ -46,7 +46,9 @@ bool LoadSoundResource(HMODULE module, const char* name, const char* type, CDSou
 // readableSize (at least imageSize) is how much memory may be read at block,
 // which bounds the WAVEFORMATEX handed on. A "data" chunk claiming more than
 // the image holds is cut to what it holds. Returns true when both were found;
-// formatSize, when given, receives the size of the "fmt " chunk found.
+// formatSize, when given, receives the size of the "fmt " chunk found. A
+// non-PCM chunk shorter than a WAVEFORMATEX has no cbSize and only its own
+// bytes are readable: the loaders hand on a copy of it with cbSize 0.
 bool FindWaveChunks(const BYTE* block, DWORD imageSize, DWORD readableSize, WAVEFORMATEX** format,
                     BYTE** pcm, DWORD* pcmSize, DWORD* formatSize = nullptr);
 
