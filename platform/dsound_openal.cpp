@@ -27,6 +27,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
@@ -158,17 +159,36 @@ void Convert(const BYTE* in, size_t frames, const SampleLayout& layout, std::vec
     }
 }
 
+// Makes a device's context current for the calling thread while it lives,
+// then puts back whatever context the thread had: engines on other threads
+// keep theirs, and a host that uses OpenAL itself finds its own context as
+// it left it. The process-wide current context is never touched.
+class CContextScope {
+public:
+    explicit CContextScope(ALCcontext* context) : m_previous(alcGetThreadContext())
+    {
+        m_switched = m_previous != context;
+        if (m_switched)
+            alcSetThreadContext(context);
+    }
+    ~CContextScope()
+    {
+        if (m_switched)
+            alcSetThreadContext(m_previous);
+    }
+    CContextScope(const CContextScope&) = delete;
+    CContextScope& operator=(const CContextScope&) = delete;
+
+private:
+    ALCcontext* m_previous;
+    bool m_switched;
+};
+
 class CAlDevice final : public IDirectSound {
 public:
     CAlDevice(ALCdevice* device, ALCcontext* context, bool loopback)
         : m_device(device), m_context(context), m_loopback(loopback)
     {
-    }
-
-    void MakeCurrent() const
-    {
-        if (alcGetCurrentContext() != m_context)
-            alcMakeContextCurrent(m_context);
     }
 
     void AddRef() { ++m_references; }
@@ -193,20 +213,25 @@ public:
 private:
     ~CAlDevice()
     {
-        if (alcGetCurrentContext() == m_context)
-            alcMakeContextCurrent(nullptr);
+        // Only scopes make the context current, and each has ended.
         alcDestroyContext(m_context);
         alcCloseDevice(m_device);
     }
 
-    ULONG m_references = 1;
+    // Atomic: buffers of engines on other threads never share a device, but
+    // a device may be released on another thread than it was made on.
+    std::atomic<ULONG> m_references{1};
 };
 
 class CAlBuffer final : public IDirectSoundBuffer {
 public:
-    CAlBuffer(CAlDevice* device, const SampleLayout& layout, const WAVEFORMATEX& format, DWORD bytes)
-        : m_device(device), m_layout(layout), m_rate(format.nSamplesPerSec), m_blockAlign(format.nBlockAlign)
+    // The buffer holds a reference to its device from here to its
+    // destructor, whatever happens in between.
+    CAlBuffer(CAlDevice* device, const SampleLayout& layout, const WAVEFORMATEX& format, DWORD bytes, DWORD flags)
+        : m_device(device), m_layout(layout), m_rate(format.nSamplesPerSec), m_blockAlign(format.nBlockAlign),
+          m_flags(flags)
     {
+        m_device->AddRef();
         // Rounded up to whole frames, as DirectSound does. Like DirectSound's,
         // the memory is not cleared: whoever locks it writes it.
         m_size = (bytes + m_blockAlign - 1) / m_blockAlign * m_blockAlign;
@@ -217,7 +242,7 @@ public:
     {
         if (m_memory == nullptr)
             return false;
-        m_device->MakeCurrent();
+        CContextScope scope(m_device->m_context);
         alGetError();
         alGenSources(1, &m_source);
         if (alGetError() != AL_NO_ERROR)
@@ -232,7 +257,6 @@ public:
         alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
         alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.0f);
         alSourcei(m_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-        m_device->AddRef();
         return true;
     }
 
@@ -276,7 +300,7 @@ public:
     {
         if (position >= m_size)
             return DSERR_INVALIDPARAM;
-        m_device->MakeCurrent();
+        CContextScope scope(m_device->m_context);
         // Applied at once to a playing or paused source, at the next play
         // otherwise.
         alSourcei(m_source, AL_SAMPLE_OFFSET, ALint(position / m_blockAlign));
@@ -285,9 +309,11 @@ public:
 
     HRESULT SetVolume(LONG volume) override
     {
+        if ((m_flags & DSBCAPS_CTRLVOLUME) == 0)
+            return DSERR_CONTROLUNAVAIL;  // made without volume control
         if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
             return DSERR_INVALIDPARAM;
-        m_device->MakeCurrent();
+        CContextScope scope(m_device->m_context);
         float gain = volume == DSBVOLUME_MIN ? 0.0f : float(pow(10.0, volume / 2000.0));
         alSourcef(m_source, AL_GAIN, gain);
         return DS_OK;
@@ -295,7 +321,7 @@ public:
 
     HRESULT Play(DWORD, DWORD, DWORD flags) override
     {
-        m_device->MakeCurrent();
+        CContextScope scope(m_device->m_context);
         m_looping = (flags & DSBPLAY_LOOPING) != 0;
         alSourcei(m_source, AL_LOOPING, m_looping ? AL_TRUE : AL_FALSE);
         if (State() != AL_PLAYING)
@@ -305,7 +331,7 @@ public:
 
     HRESULT Stop() override
     {
-        m_device->MakeCurrent();
+        CContextScope scope(m_device->m_context);
         if (State() == AL_PLAYING)
             alSourcePause(m_source);
         return DS_OK;
@@ -322,17 +348,19 @@ public:
 private:
     ~CAlBuffer()
     {
-        if (m_source != 0) {
-            m_device->MakeCurrent();
-            alDeleteSources(1, &m_source);
-            alDeleteBuffers(1, &m_buffer);
-            m_device->Release();
+        {
+            CContextScope scope(m_device->m_context);
+            if (m_source != 0)
+                alDeleteSources(1, &m_source);
+            if (m_buffer != 0)
+                alDeleteBuffers(1, &m_buffer);
         }
+        m_device->Release();
     }
 
     ALint State() const
     {
-        m_device->MakeCurrent();
+        CContextScope scope(m_device->m_context);
         ALint state = AL_INITIAL;
         alGetSourcei(m_source, AL_SOURCE_STATE, &state);
         return state;
@@ -349,7 +377,7 @@ private:
 
     bool UploadConverted()
     {
-        m_device->MakeCurrent();
+        CContextScope scope(m_device->m_context);
         const size_t frames = m_size / m_blockAlign;
         const void* data = m_memory.get();
         std::vector<BYTE> converted;
@@ -387,6 +415,7 @@ private:
     DWORD m_rate;
     DWORD m_blockAlign;
     DWORD m_size;
+    DWORD m_flags;
     std::unique_ptr<BYTE[]> m_memory;
     ALuint m_source = 0;
     ALuint m_buffer = 0;
@@ -407,7 +436,7 @@ HRESULT CAlDevice::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* 
     HRESULT checked = CheckFormat(*desc->lpwfxFormat, layout);
     if (FAILED(checked))
         return checked;
-    auto* created = new (std::nothrow) CAlBuffer(this, layout, *desc->lpwfxFormat, desc->dwBufferBytes);
+    auto* created = new (std::nothrow) CAlBuffer(this, layout, *desc->lpwfxFormat, desc->dwBufferBytes, desc->dwFlags);
     if (created == nullptr)
         return DSERR_OUTOFMEMORY;
     if (!created->Open()) {
@@ -448,8 +477,10 @@ extern "C" HRESULT WINAPI DirectSoundCreate(LPCGUID deviceGuid, LPDIRECTSOUND* d
         alcCloseDevice(device);
         return DSERR_OUTOFMEMORY;
     }
-    created->MakeCurrent();
-    alDistanceModel(AL_NONE);
+    {
+        CContextScope scope(context);
+        alDistanceModel(AL_NONE);
+    }
     *directSound = created;
     return DS_OK;
 }

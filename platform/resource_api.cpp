@@ -3,7 +3,9 @@
 // HMODULE points at a CResourceModule, HRSRC at one of its CResourceEntry
 // records and HGLOBAL at a CLoadedResource made by LoadResource and deleted by
 // FreeResource. A module lives until it has been destroyed and every resource
-// loaded from it has been freed.
+// loaded from it has been freed. Handles are checked against the modules
+// alive, so a stale or made-up HMODULE finds nothing; one lock serialises
+// the calls, which engines on several threads may make.
 #include "module_counting.h"
 
 #include <dirent.h>
@@ -11,7 +13,9 @@
 #include <strings.h>
 
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,9 +44,35 @@ struct CLoadedResource {
     CResourceEntry* m_entry;
 };
 
+std::mutex g_lock;
+std::set<CResourceModule*> g_alive;  // under g_lock
+
+// The module behind a handle, or null for a handle that is none (the
+// caller holds g_lock).
 CResourceModule* ModuleOf(HMODULE module)
 {
-    return reinterpret_cast<CResourceModule*>(module);
+    auto* candidate = reinterpret_cast<CResourceModule*>(module);
+    return g_alive.count(candidate) != 0 ? candidate : nullptr;
+}
+
+HMODULE Register(CResourceModule* module)
+{
+    if (module == nullptr)
+        return nullptr;
+    try {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_alive.insert(module);
+    } catch (const std::bad_alloc&) {
+        delete module;
+        return nullptr;
+    }
+    return reinterpret_cast<HMODULE>(module);
+}
+
+void Unregister(CResourceModule* module)
+{
+    g_alive.erase(module);
+    delete module;
 }
 
 bool SameText(const std::string& a, const char* b)
@@ -118,12 +148,13 @@ CResourceEntry* LoadDirectoryEntry(CResourceModule& module, const char* name, co
 
 extern "C" HMODULE OrvaneCreateMemoryModule(void)
 {
-    return reinterpret_cast<HMODULE>(new (std::nothrow) CResourceModule);
+    return Register(new (std::nothrow) CResourceModule);
 }
 
 extern "C" BOOL OrvaneAddModuleResource(HMODULE module, const char* name, const char* type,
                                         const void* bytes, size_t size)
 {
+    std::lock_guard<std::mutex> hold(g_lock);
     CResourceModule* owner = ModuleOf(module);
     if (owner == nullptr || owner->m_isDirectory || name == nullptr || type == nullptr ||
         (bytes == nullptr && size > 0))
@@ -150,30 +181,39 @@ extern "C" HMODULE OrvaneOpenDirectoryModule(const char* directory)
         return nullptr;
     closedir(listing);
     auto* module = new (std::nothrow) CResourceModule;
-    if (module != nullptr) {
+    if (module == nullptr)
+        return nullptr;
+    try {
         module->m_directory = directory;
-        module->m_isDirectory = true;
+    } catch (const std::bad_alloc&) {
+        delete module;
+        return nullptr;
     }
-    return reinterpret_cast<HMODULE>(module);
+    module->m_isDirectory = true;
+    return Register(module);
 }
 
 extern "C" long OrvaneCountLoadedResources(HMODULE module)
 {
-    return module != nullptr ? ModuleOf(module)->m_loaded : 0;
+    std::lock_guard<std::mutex> hold(g_lock);
+    CResourceModule* owner = ModuleOf(module);
+    return owner != nullptr ? owner->m_loaded : 0;
 }
 
 extern "C" void OrvaneDestroyModule(HMODULE module)
 {
+    std::lock_guard<std::mutex> hold(g_lock);
     CResourceModule* owner = ModuleOf(module);
-    if (owner == nullptr)
+    if (owner == nullptr || owner->m_destroyed)
         return;
     owner->m_destroyed = true;
     if (owner->m_loaded == 0)
-        delete owner;
+        Unregister(owner);
 }
 
 extern "C" HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
 {
+    std::lock_guard<std::mutex> hold(g_lock);
     CResourceModule* owner = ModuleOf(module);
     if (owner == nullptr || owner->m_destroyed || name == nullptr || type == nullptr)
         return nullptr;
@@ -190,6 +230,7 @@ extern "C" HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
 
 extern "C" HGLOBAL LoadResource(HMODULE module, HRSRC resource)
 {
+    std::lock_guard<std::mutex> hold(g_lock);
     CResourceModule* owner = ModuleOf(module);
     if (owner == nullptr || resource == nullptr)
         return nullptr;
@@ -211,7 +252,8 @@ extern "C" LPVOID LockResource(HGLOBAL loaded)
 
 extern "C" DWORD SizeofResource(HMODULE module, HRSRC resource)
 {
-    if (module == nullptr || resource == nullptr)
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (ModuleOf(module) == nullptr || resource == nullptr)
         return 0;
     return static_cast<DWORD>(reinterpret_cast<CResourceEntry*>(resource)->m_bytes.size());
 }
@@ -221,9 +263,10 @@ extern "C" BOOL FreeResource(HGLOBAL loaded)
     auto* resource = static_cast<CLoadedResource*>(loaded);
     if (resource == nullptr)
         return FALSE;
+    std::lock_guard<std::mutex> hold(g_lock);
     CResourceModule* owner = resource->m_module;
     delete resource;
     if (--owner->m_loaded == 0 && owner->m_destroyed)
-        delete owner;
+        Unregister(owner);
     return TRUE;
 }

@@ -28,11 +28,12 @@ protected:
         OrvaneSelectLoopback(0, ORVANE_SAMPLES_FLOAT32);
     }
 
-    HRESULT Create(const WAVEFORMATEX* format, DWORD bytes, IDirectSoundBuffer** buffer = nullptr)
+    HRESULT Create(const WAVEFORMATEX* format, DWORD bytes, IDirectSoundBuffer** buffer = nullptr,
+                   DWORD flags = DSBCAPS_STATIC | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME)
     {
         DSBUFFERDESC desc = {};
         desc.dwSize = sizeof desc;
-        desc.dwFlags = DSBCAPS_STATIC | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
+        desc.dwFlags = flags;
         desc.dwBufferBytes = bytes;
         desc.lpwfxFormat = const_cast<WAVEFORMATEX*>(format);
         IDirectSoundBuffer* made = nullptr;
@@ -178,6 +179,12 @@ TEST_F(Device, VolumeOutsideItsRangeIsRefusedAndTheOldOneKept)
     EXPECT_EQ(buffer->SetVolume(1), DSERR_INVALIDPARAM);
     EXPECT_EQ(buffer->SetVolume(-10001), DSERR_INVALIDPARAM);
     EXPECT_NEAR(LevelAfter(kSettleFrames).left, 0.05f, 1e-5f) << "-20 dB kept";
+
+    // A buffer made without volume control has none, as with DirectSound.
+    IDirectSoundBuffer* fixed = nullptr;
+    const WAVEFORMATEX mono = Format(1, 1, kOutputRate, 16);
+    ASSERT_EQ(Create(&mono, 64, &fixed, DSBCAPS_STATIC), DS_OK);
+    EXPECT_EQ(fixed->SetVolume(-600), DSERR_CONTROLUNAVAIL);
 }
 
 TEST_F(Device, StopPausesAndPlayOnAPlayingBufferDoesNotRestart)
