@@ -49,3 +49,8 @@ int CountOpenFiles()
     }
     return count;
 }
+
+HWND TestWindowHandle()
+{
+    return nullptr;
+}

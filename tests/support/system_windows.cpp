@@ -76,3 +76,8 @@ int CountOpenFiles()
 {
     return -1;
 }
+
+HWND TestWindowHandle()
+{
+    return GetDesktopWindow();
+}

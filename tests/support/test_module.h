@@ -45,4 +45,7 @@ private:
 // Files this process holds open, or -1 where the system does not tell.
 int CountOpenFiles();
 
+// A window to give the sound device: the desktop on Windows, none elsewhere.
+HWND TestWindowHandle();
+
 #endif
