@@ -11,9 +11,13 @@ scripts/install-deps.sh windows
 scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== test sounds from the native tools"
-cmake --build build/release -j"$jobs" --target make_ogg_fixtures orvane-demo-sounds >/dev/null
+cmake --build build/release -j"$jobs" --target make_ogg_fixtures orvane-demo-sounds render_scene device_formats >/dev/null
 build/release/tests/make_ogg_fixtures "$root/build/windows-sounds/fixtures" tests/regressions
 build/release/tools/orvane-demo-sounds "$root/build/windows-sounds" >/dev/null
+# The scenes and the table of formats as the Linux layer plays and judges them.
+mkdir -p build/windows-sounds/scenes
+build/release/tests/render_scene build/windows-sounds/scenes
+ALSOFT_DRIVERS=null build/release/tests/device_formats > build/windows-sounds/device-formats.txt
 
 # The DLL and its host in build/windows (win32 thread model); the unit
 # tests in build/windows-tests (posix thread model, which GoogleTest needs).
@@ -29,14 +33,33 @@ for threads in win32 posix; do
 done
 
 echo "== tests under Wine"
-# A fresh Wine prefix of our own, no display, no installer prompts, and
-# ALSA's null device for Wine's sound output (no sound card here).
+# A fresh Wine prefix of our own, no display, no installer prompts. Wine
+# plays into a sound server of our own (no sound card here): a private
+# PulseAudio daemon whose null sink consumes the sound in real time, so
+# that Wine's DirectSound keeps real time as it would on a sound card.
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/orvane-wine.XXXXXX)
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" ALSA_CONFIG_PATH="$root/tests/windows/alsa-null.conf"
+sound=$(mktemp -d /tmp/orvane-sound.XXXXXX)
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" PULSE_SERVER="unix:$sound/run/native"
 unset DISPLAY
-cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
+mkdir -p "$sound/home" "$sound/run"
+cat > "$sound/server.pa" <<PA
+load-module module-null-sink sink_name=output rate=44100 format=float32le channels=2
+load-module module-native-protocol-unix auth-anonymous=1 socket=$sound/run/native
+set-default-sink output
+PA
+HOME="$sound/home" XDG_RUNTIME_DIR="$sound/run" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+  --disallow-exit --use-pid-file=no -F "$sound/server.pa" --log-target=file:"$sound/server.log" &
+server=$!
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  rm -rf "$WINEPREFIX" "$sound"
+}
 trap cleanup EXIT
+for _ in $(seq 100); do [ -S "$sound/run/native" ] && break; sleep 0.1; done
+[ -S "$sound/run/native" ] || { echo "the private sound server did not start:" >&2; cat "$sound/server.log" >&2; exit 1; }
 wineboot -i >/dev/null 2>&1
 scripts/run-tests.sh build/windows
 scripts/run-tests.sh build/windows-tests

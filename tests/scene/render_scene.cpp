@@ -1,0 +1,98 @@
+// Renders each scene on the Linux offline device, with every engine call at
+// its exact frame and one frame rendered right after each volume change (a
+// gain change ramps over the block that follows it), and writes the scene's
+// sounds beside the renders for the Windows host to play.
+// Usage: render_scene DIR   writes DIR/SOUND.wav, DIR/SCENE.raw (float32
+// stereo) and DIR/SCENE.answers (what IsBackgroundPlaying said, and when).
+#include "scene.h"
+
+#include "engine/IOrvane.h"
+#include "tools/sound_files.h"
+
+#include <orvane_loopback.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    for (const SceneSound& sound : SceneSounds()) {
+        std::vector<uint8_t> pcm;
+        for (uint32_t i = 0; i < sound.frames; ++i) {
+            PutLittleEndian(pcm, uint16_t(sound.left), 2);
+            PutLittleEndian(pcm, uint16_t(sound.right), 2);
+        }
+        if (!WriteFileBytes(dir + "/" + sound.name, PcmWaveImage(2, kSceneRate, 16, pcm)))
+            return 1;
+    }
+    OrvaneSelectLoopback(kSceneRate, ORVANE_SAMPLES_FLOAT32);
+    for (const Scene& scene : Scenes()) {
+        IOrvane* engines[2] = {};
+        for (int e = 0; e < scene.engines; ++e) {
+            engines[e] = CreateOrvane();
+            if (engines[e] == nullptr || !engines[e]->Initialize(nullptr))
+                return 1;
+        }
+        std::vector<float> mix(size_t(scene.periods) * kPeriod * 2, 0.0f);
+        std::vector<float> block(size_t(kPeriod) * 2 * 2);
+        std::string answers;
+        uint32_t rendered = 0;
+        bool ramp = false;  // a volume changed: render one frame first
+        // Every engine renders into its own frames; the scene is their sum.
+        auto renderTo = [&](uint32_t frame) {
+            while (rendered < frame) {
+                const uint32_t count = ramp ? 1 : std::min<uint32_t>(frame - rendered, kPeriod);
+                ramp = false;
+                for (IOrvane* engine : engines) {
+                    if (engine == nullptr)
+                        continue;
+                    OrvaneRenderEngine(engine, block.data(), count);
+                    for (uint32_t i = 0; i < count * 2; ++i)
+                        mix[size_t(rendered) * 2 + i] += block[i];
+                }
+                rendered += count;
+            }
+        };
+        for (const SceneEvent& event : scene.events) {
+            renderTo(event.period * kPeriod);
+            IOrvane* engine = engines[event.engine];
+            const std::string path = event.sound != nullptr ? dir + "/" + event.sound : "";
+            switch (event.action) {
+            case SceneAction::PlayBackground: engine->PlayBackgroundFile(path.c_str(), event.loop); break;
+            case SceneAction::PlayEffect: engine->PlayEffectFile(path.c_str(), event.loop); break;
+            case SceneAction::SetEffectVolume: engine->SetEffectVolume(event.volume); ramp = true; break;
+            case SceneAction::SetBackgroundVolume: engine->SetBackgroundVolume(event.volume); ramp = true; break;
+            case SceneAction::StopBackground: engine->StopBackground(); break;
+            case SceneAction::StopAllEffects: engine->StopAllEffects(); break;
+            case SceneAction::AskBackground:
+                answers += std::to_string(event.period) + " " + std::to_string(event.engine) + " " +
+                           (engine->IsBackgroundPlaying() ? "playing" : "not playing") + "\n";
+                break;
+            case SceneAction::Release:
+                engine->Release();
+                engines[event.engine] = nullptr;
+                break;
+            }
+        }
+        renderTo(scene.periods * kPeriod);
+        for (IOrvane* engine : engines)
+            if (engine != nullptr)
+                engine->Release();
+        FILE* out = fopen((dir + "/" + scene.name + ".raw").c_str(), "wb");
+        FILE* said = fopen((dir + "/" + scene.name + ".answers").c_str(), "wb");
+        if (out == nullptr || said == nullptr || fwrite(mix.data(), sizeof(float), mix.size(), out) != mix.size() ||
+            fwrite(answers.data(), 1, answers.size(), said) != answers.size())
+            return 1;
+        fclose(out);
+        fclose(said);
+    }
+    return 0;
+}

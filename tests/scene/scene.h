@@ -1,0 +1,117 @@
+// The scenes played on Wine's DirectSound and rendered on the Linux offline
+// device: engine calls at exact frames of 44100 Hz (every one on a 10 ms
+// mixing period, as Wine mixes), over sounds of constant levels, one side
+// each, so that every sound's level, start and end can be read off the mix.
+#ifndef ORVANE_TEST_SCENE_H
+#define ORVANE_TEST_SCENE_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+constexpr uint32_t kSceneRate = 44100;
+constexpr uint32_t kPeriod = 441;  // 10 ms
+
+enum class SceneAction {
+    PlayBackground,
+    PlayEffect,
+    SetEffectVolume,
+    SetBackgroundVolume,
+    StopBackground,
+    StopAllEffects,
+    AskBackground,  // IsBackgroundPlaying, answer recorded
+    Release,
+};
+
+struct SceneEvent {
+    uint32_t period;  // when, in 10 ms periods from the scene's start
+    int engine;       // 0 or 1
+    SceneAction action;
+    const char* sound;  // a name of SceneSounds(), for the plays
+    bool loop;
+    int volume;  // for the volume calls
+};
+
+struct SceneSound {
+    const char* name;
+    uint32_t frames;
+    int16_t left;
+    int16_t right;
+};
+
+struct Scene {
+    const char* name;
+    int engines;
+    uint32_t periods;  // its length
+    std::vector<SceneEvent> events;
+};
+
+// Sounds of 44100 Hz stereo 16-bit PCM, each a constant level per side.
+inline std::vector<SceneSound> SceneSounds()
+{
+    return {
+        {"bed.wav", 13230, 0, 2048},     // 0.3 s, looped as a background
+        {"hit.wav", 8820, 8192, 0},      // 0.2 s
+        {"long.wav", 44100, 800, 0},     // 1 s, for the ten channels
+        {"tick.wav", 2205, 0, 3000},     // 50 ms
+        {"other.wav", 17640, 0, 5000},   // 0.4 s, a second background
+    };
+}
+
+inline std::vector<Scene> Scenes()
+{
+    using A = SceneAction;
+    return {
+        // Levels, starts and ends, the -600 step, a seamless loop.
+        {"levels", 1, 120,
+         {{0, 0, A::SetEffectVolume, nullptr, false, 0},
+          {0, 0, A::SetBackgroundVolume, nullptr, false, 0},
+          {0, 0, A::PlayBackground, "bed.wav", true, 0},
+          {10, 0, A::PlayEffect, "hit.wav", false, 0},
+          {50, 0, A::SetEffectVolume, nullptr, false, -600},
+          {60, 0, A::PlayEffect, "hit.wav", false, 0},
+          {90, 0, A::SetBackgroundVolume, nullptr, false, -600},
+          {110, 0, A::StopBackground, nullptr, false, 0}}},
+        // Ten effects at once and an eleventh taking over channel 0; a
+        // looping effect holding its channel; StopAllEffects leaving the
+        // background; the background replaced and reported over real time.
+        {"channels", 1, 190,
+         {{0, 0, A::SetEffectVolume, nullptr, false, 0},
+          {0, 0, A::SetBackgroundVolume, nullptr, false, 0},
+          {0, 0, A::PlayEffect, "tick.wav", true, 0},
+          {2, 0, A::PlayEffect, "long.wav", false, 0},
+          {3, 0, A::PlayEffect, "long.wav", false, 0},
+          {4, 0, A::PlayEffect, "long.wav", false, 0},
+          {5, 0, A::PlayEffect, "long.wav", false, 0},
+          {6, 0, A::PlayEffect, "long.wav", false, 0},
+          {7, 0, A::PlayEffect, "long.wav", false, 0},
+          {8, 0, A::PlayEffect, "long.wav", false, 0},
+          {9, 0, A::PlayEffect, "long.wav", false, 0},
+          {10, 0, A::PlayEffect, "long.wav", false, 0},
+          {20, 0, A::PlayEffect, "hit.wav", false, 0},  // all ten busy: takes channel 0
+          {40, 0, A::PlayBackground, "other.wav", false, 0},
+          {50, 0, A::AskBackground, nullptr, false, 0},
+          {70, 0, A::PlayBackground, "bed.wav", true, 0},  // replaces it
+          {80, 0, A::StopAllEffects, nullptr, false, 0},
+          {120, 0, A::AskBackground, nullptr, false, 0},
+          {130, 0, A::StopBackground, nullptr, false, 0},
+          {131, 0, A::AskBackground, nullptr, false, 0},
+          {140, 0, A::PlayBackground, "tick.wav", false, 0},
+          {141, 0, A::AskBackground, nullptr, false, 0},
+          {150, 0, A::AskBackground, nullptr, false, 0},
+          {160, 0, A::PlayEffect, "hit.wav", true, 0},
+          {170, 0, A::PlayBackground, "bed.wav", true, 0},
+          {180, 0, A::Release, nullptr, false, 0}}},
+        // Two engines at once; one released while the other goes on.
+        {"engines", 2, 100,
+         {{0, 0, A::SetBackgroundVolume, nullptr, false, 0},
+          {0, 1, A::SetEffectVolume, nullptr, false, 0},
+          {0, 0, A::PlayBackground, "bed.wav", true, 0},
+          {10, 1, A::PlayEffect, "long.wav", false, 0},
+          {40, 1, A::Release, nullptr, false, 0},
+          {80, 0, A::Release, nullptr, false, 0}}},
+    };
+}
+
+#endif
