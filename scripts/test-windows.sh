@@ -11,7 +11,8 @@ scripts/install-deps.sh windows
 scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== test sounds from the native tools"
-cmake --build build/release -j"$jobs" --target make_ogg_fixtures orvane-demo-sounds render_scene device_formats >/dev/null
+cmake --build build/release -j"$jobs" --target make_ogg_fixtures orvane-demo-sounds render_scene compare_scene \
+  device_formats >/dev/null
 build/release/tests/make_ogg_fixtures "$root/build/windows-sounds/fixtures" tests/regressions
 build/release/tools/orvane-demo-sounds "$root/build/windows-sounds" >/dev/null
 # The scenes and the table of formats as the Linux layer plays and judges them.
@@ -28,7 +29,7 @@ for threads in win32 posix; do
     -DORVANE_MINGW_THREADS="$threads" -DCMAKE_BUILD_TYPE=Release \
     -DORVANE_DECODER_SOURCES="$root/build/decoder-sources" \
     -DORVANE_OGG_FIXTURE_DIR="$root/build/windows-sounds/fixtures" \
-    -DORVANE_DEMO_SOUND_DIR="$root/build/windows-sounds" >/dev/null
+    -DORVANE_DEMO_SOUND_DIR="$root/build/windows-sounds" -DORVANE_NATIVE_BUILD="$root/build/release" >/dev/null
   cmake --build "$dir" -j"$jobs"
 done
 

@@ -1,9 +1,11 @@
 // Renders each scene on the Linux offline device, with every engine call at
-// its exact frame and one frame rendered right after each volume change (a
-// gain change ramps over the block that follows it), and writes the scene's
-// sounds beside the renders for the Windows host to play.
+// its exact frame, and writes the scene's sounds beside the renders for the
+// Windows host to play. A gain change ramps over the block mixed after it:
+// a volume call is made one frame early and that one frame rendered alone,
+// so the new volume holds from the call's own frame on, as on Wine.
 // Usage: render_scene DIR   writes DIR/SOUND.wav, DIR/SCENE.raw (float32
-// stereo) and DIR/SCENE.answers (what IsBackgroundPlaying said, and when).
+// stereo), DIR/SCENE.answers (what IsBackgroundPlaying said, and when) and
+// DIR/scenes.txt (the scenes' names, in the order they are played).
 #include "scene.h"
 
 #include "engine/IOrvane.h"
@@ -34,7 +36,9 @@ int main(int argc, char** argv)
             return 1;
     }
     OrvaneSelectLoopback(kSceneRate, ORVANE_SAMPLES_FLOAT32);
+    std::string names;
     for (const Scene& scene : Scenes()) {
+        names += std::string(scene.name) + "\n";
         IOrvane* engines[2] = {};
         for (int e = 0; e < scene.engines; ++e) {
             engines[e] = CreateOrvane();
@@ -62,14 +66,17 @@ int main(int argc, char** argv)
             }
         };
         for (const SceneEvent& event : scene.events) {
-            renderTo(event.period * kPeriod);
+            const bool volume =
+                event.action == SceneAction::SetEffectVolume || event.action == SceneAction::SetBackgroundVolume;
+            const uint32_t frame = event.period * kPeriod;
+            renderTo(volume && frame > 0 ? frame - 1 : frame);
             IOrvane* engine = engines[event.engine];
             const std::string path = event.sound != nullptr ? dir + "/" + event.sound : "";
             switch (event.action) {
             case SceneAction::PlayBackground: engine->PlayBackgroundFile(path.c_str(), event.loop); break;
             case SceneAction::PlayEffect: engine->PlayEffectFile(path.c_str(), event.loop); break;
-            case SceneAction::SetEffectVolume: engine->SetEffectVolume(event.volume); ramp = true; break;
-            case SceneAction::SetBackgroundVolume: engine->SetBackgroundVolume(event.volume); ramp = true; break;
+            case SceneAction::SetEffectVolume: engine->SetEffectVolume(event.volume); ramp = frame > 0; break;
+            case SceneAction::SetBackgroundVolume: engine->SetBackgroundVolume(event.volume); ramp = frame > 0; break;
             case SceneAction::StopBackground: engine->StopBackground(); break;
             case SceneAction::StopAllEffects: engine->StopAllEffects(); break;
             case SceneAction::AskBackground:
@@ -94,5 +101,5 @@ int main(int argc, char** argv)
         fclose(out);
         fclose(said);
     }
-    return 0;
+    return WriteFileBytes(dir + "/scenes.txt", std::vector<uint8_t>(names.begin(), names.end())) ? 0 : 1;
 }

@@ -117,7 +117,8 @@ std::string PlayScene(IOrvane* (*create)(), const std::string& dir, const Scene&
             break;
         }
     }
-    while (clock.Frames() < start + uint64_t(scene.periods) * kPeriod)
+    // A second of silence after each scene tells the scenes apart in a capture.
+    while (clock.Frames() < start + uint64_t(scene.periods + 100) * kPeriod)
         Sleep(1);
     for (IOrvane* engine : engines)
         if (engine != nullptr)
@@ -143,6 +144,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "cannot load %s or start the clock\n", argv[1]);
         return 1;
     }
+    // The sound server drops what a new stream plays in its first second or
+    // two: let three seconds of the clock pass before the first scene.
+    const uint64_t warm = clock.Frames() + 3 * kSceneRate;
+    while (clock.Frames() < warm)
+        Sleep(1);
     int failed = 0;
     for (const Scene& scene : Scenes()) {
         std::string expected = ReadText(dir + "/" + scene.name + ".answers");

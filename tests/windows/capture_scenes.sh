@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Plays the scenes through the DLL under Wine into the sound server that
+# PULSE_SERVER names, records the server's output meanwhile, and compares
+# the recording with the scenes' Linux renders (and the host compares what
+# IsBackgroundPlaying said). A capture can lose 5-15 ms to the server, and
+# a busy machine can make a call miss its 10 ms period: a failed attempt is
+# made again, up to five times; a fault of ours fails every one.
+# Arguments: SCENE_HOST.exe ORVANE.DLL SCENE_DIR COMPARE_TOOL
+set -uo pipefail
+host=$1
+dll=$2
+scenes=$3
+compare=$4
+: "${PULSE_SERVER:?the sound server to play into}"
+work=$(mktemp -d)
+recorder=""
+cleanup() {
+  [ -n "$recorder" ] && kill "$recorder" 2>/dev/null && wait "$recorder" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# The renders, in the order the host plays the scenes.
+renders=()
+while IFS= read -r name; do renders+=("$scenes/$name.raw"); done < "$scenes/scenes.txt"
+
+for attempt in 1 2 3 4 5; do
+  parec -d output.monitor --raw --format=float32le --rate=44100 --channels=2 > "$work/capture.raw" &
+  recorder=$!
+  # The server runs ahead of an idle sink: wait until the recording flows.
+  for _ in $(seq 200); do [ -s "$work/capture.raw" ] && break; sleep 0.05; done
+  (cd "$(dirname "$dll")" && wine "$host" "$(basename "$dll")" "Z:$scenes")
+  played=$?
+  sleep 3  # what the server still holds
+  kill "$recorder"; wait "$recorder" 2>/dev/null; recorder=""
+  "$compare" "$work/capture.raw" "${renders[@]}"
+  compared=$?
+  if [ "$played" -eq 0 ] && [ "$compared" -eq 0 ]; then
+    echo "the scenes sound as on Linux (attempt $attempt of 5)"
+    exit 0
+  fi
+  echo "attempt $attempt: host $played, comparison $compared"
+done
+echo "the scenes differ from their Linux renders in five attempts" >&2
+exit 1
