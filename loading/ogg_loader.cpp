@@ -1,6 +1,7 @@
 // Ogg Vorbis routes: the whole stream is decoded at load time into one block
 // holding an 18-byte WAVEFORMATEX and the 16-bit PCM.
 #include "ogg_routes.h"
+#include "ogg_segments.h"
 #include "ogg_source.h"
 
 #include <limits.h>
@@ -71,7 +72,10 @@ void DropBlock(CDSoundData* record)
     record->m_pcmSize = 0;
 }
 
-bool DecodeOggStream(OggVorbis_File* decoder, int64_t compressedBytes, CDSoundData* record)
+// Decodes the stream at origin, opened in decoder, in `segments` parts (0:
+// as many as pay), or linearly where parts would not give the same bytes.
+bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t compressedBytes, int segments,
+                     CDSoundData* record)
 {
     vorbis_info* info = ov_info(decoder, -1);
     const int64_t channels = info != nullptr ? info->channels : 0;
@@ -116,6 +120,13 @@ bool DecodeOggStream(OggVorbis_File* decoder, int64_t compressedBytes, CDSoundDa
     // would be misread in the first link's format. ov_read writes whole
     // frames and never more than asked, for any channel count.
     int64_t written = 0;
+    // A long stream of one link, whose claimed total is trusted with its
+    // block, is decoded in parts on several threads; any part that meets a
+    // hole, an error or the end early sends the whole stream to the loop.
+    const int parts = segments > 0 ? segments : SegmentsFor(frames, rate);
+    if (parts > 1 && capacity == claimed && ov_streams(decoder) == 1 &&
+        DecodeInSegments(origin, frames, int(channels), parts, record->m_pcm))
+        written = claimed;
     int link = 0;
     int checkedLink = 0;
     bool outOfMemory = false;
@@ -244,7 +255,7 @@ bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record)
         SourceClose(source);
         return false;
     }
-    return DecodeOggStream(&decoder, compressedBytes, record);
+    return DecodeOggStream(&decoder, OggOrigin{path, nullptr, 0}, compressedBytes, 0, record);
 }
 
 bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* record)
@@ -264,7 +275,20 @@ bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* 
         FreeResource(loaded);
         return false;
     }
-    bool decoded = DecodeOggStream(&decoder, int64_t(size), record);
+    bool decoded = DecodeOggStream(&decoder, OggOrigin{nullptr, data, size}, int64_t(size), 0, record);
     FreeResource(loaded);
     return decoded;
+}
+
+bool DecodeOggMemory(const BYTE* data, DWORD size, int segments, CDSoundData* record)
+{
+    SoundSource* source = CreateMemorySource(data, int32_t(size));
+    if (source == nullptr)
+        return false;
+    OggVorbis_File decoder;
+    if (OpenOggSource(source, &decoder) < 0) {
+        SourceClose(source);
+        return false;
+    }
+    return DecodeOggStream(&decoder, OggOrigin{nullptr, data, size}, int64_t(size), segments, record);
 }

@@ -11,4 +11,9 @@ bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record);
 // Decodes the size bytes at data, then frees loaded whatever the outcome.
 bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* record);
 
+// Decodes the size bytes at data into a fresh record in `segments` parallel
+// parts (1: linearly; 0: as many as pay, as the loaders do), for the tests
+// and benchmarks. The bytes are the same whatever the count.
+bool DecodeOggMemory(const BYTE* data, DWORD size, int segments, CDSoundData* record);
+
 #endif

@@ -1,5 +1,5 @@
 // Windows file calls over POSIX descriptors. A HANDLE holds the descriptor.
-#include <windows.h>
+#include "thread_handles.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -80,6 +80,8 @@ extern "C" BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD countR
 
 extern "C" BOOL CloseHandle(HANDLE file)
 {
+    if (CloseThreadHandle(file))
+        return TRUE;
     if (!IsOpenHandle(file))
         return FALSE;
     return close(DescriptorOf(file)) == 0 ? TRUE : FALSE;

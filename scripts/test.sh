@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: on Linux once optimised and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the 32-bit
-# Windows DLL, its unit tests and a host under Wine, and a short run of every
-# fuzz target.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the parallel decoder
+# under ThreadSanitizer, then the 32-bit Windows DLL, its unit tests and its
+# hosts under Wine, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -22,6 +22,11 @@ cmake --build build/sanitize -j"$jobs"
 echo "== tests (sanitized)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   scripts/run-tests.sh build/sanitize -j"$jobs"
+
+echo "== the parallel decoder under ThreadSanitizer in build/tsan"
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_TESTS=ON >/dev/null
+cmake --build build/tsan -j"$jobs" --target orvane_ogg_tests make_ogg_fixtures system_decode
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" scripts/run-tests.sh build/tsan -j"$jobs" -R 'ParallelDecode|make_ogg_fixtures'
 
 scripts/test-windows.sh
 

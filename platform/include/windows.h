@@ -5,6 +5,8 @@
 //              descriptors; paths go to open() unchanged.
 //   resources  FindResourceA / LoadResource / LockResource / SizeofResource /
 //              FreeResource over the modules of orvane_module.h.
+//   threads    CreateThread / WaitForSingleObject / CloseHandle and the
+//              process's affinity mask, over the standard library's threads.
 //   C runtime  fopen_s and _vsnprintf_s, which the Windows C runtime offers
 //              and the C library here does not.
 #ifndef ORVANE_PLATFORM_WINDOWS_H
@@ -26,6 +28,9 @@ typedef void* HANDLE;
 typedef void* LPVOID;
 typedef const char* LPCSTR;
 typedef DWORD* LPDWORD;
+typedef size_t SIZE_T;
+typedef uintptr_t DWORD_PTR;
+typedef DWORD_PTR* PDWORD_PTR;
 typedef LONG* LPLONG;
 
 struct HWND__;
@@ -87,6 +92,18 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
 BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD countRead, LPOVERLAPPED overlapped);
 BOOL CloseHandle(HANDLE file);
+
+// Threads. A thread's handle is waited for, then closed with CloseHandle.
+typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID parameter);
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0u
+#define WAIT_FAILED 0xFFFFFFFFu
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+                    LPVOID parameter, DWORD flags, LPDWORD threadId);
+// Only INFINITE waits for threads are offered.
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+HANDLE GetCurrentProcess(void);
+BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask);
 
 // Module resources. Names and types are strings and match regardless of
 // ASCII case.

@@ -1,0 +1,32 @@
+// Long Ogg Vorbis streams decoded in segments on several threads, each
+// segment by a decoder of its own that seeks to its first frame. After a
+// seek the decoder's first packet only primes its overlap and its integer
+// arithmetic is deterministic, so the bytes are exactly a linear decode's.
+#ifndef ORVANE_OGG_SEGMENTS_H
+#define ORVANE_OGG_SEGMENTS_H
+
+#include <windows.h>
+
+#include <stdint.h>
+
+// Where a stream's bytes are, so that more decoders can be opened over them:
+// a file (m_path) or memory (m_data, m_size).
+struct OggOrigin {
+    const char* m_path;
+    const BYTE* m_data;
+    DWORD m_size;
+};
+
+// Decodes the first `frames` frames of the one-link stream at origin into
+// pcm (frames x channels x 2 bytes) in `segments` parts, on as many threads,
+// the calling one among them; all are joined before it returns. True only
+// when every part delivered exactly its share, without a hole and in the
+// first link; otherwise what pcm holds is to be decoded again linearly.
+bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int segments, BYTE* pcm);
+
+// How many segments a stream of `frames` frames at `rate` is best decoded
+// in: 1 when it is too short to gain or only one core may be used, else the
+// cores this process may use, capped.
+int SegmentsFor(int64_t frames, int64_t rate);
+
+#endif
