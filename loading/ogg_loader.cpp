@@ -123,7 +123,7 @@ bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t c
     // A long stream of one link, whose claimed total is trusted with its
     // block, is decoded in parts on several threads; any part that meets a
     // hole, an error or the end early sends the whole stream to the loop.
-    const int parts = segments > 0 ? segments : SegmentsFor(frames, rate);
+    const int parts = segments > 0 ? segments : SegmentsFor(frames, channels);
     if (parts > 1 && capacity == claimed && ov_streams(decoder) == 1 &&
         DecodeInSegments(origin, frames, int(channels), parts, record->m_pcm))
         written = claimed;

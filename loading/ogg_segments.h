@@ -24,9 +24,9 @@ struct OggOrigin {
 // first link; otherwise what pcm holds is to be decoded again linearly.
 bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int segments, BYTE* pcm);
 
-// How many segments a stream of `frames` frames at `rate` is best decoded
-// in: 1 when it is too short to gain or only one core may be used, else the
-// cores this process may use, capped.
-int SegmentsFor(int64_t frames, int64_t rate);
+// How many segments a stream of `frames` frames of `channels` channels is
+// best decoded in: 1 when it is too short to gain or only one core may be
+// used, else the cores this process may use, capped at 8.
+int SegmentsFor(int64_t frames, int64_t channels);
 
 #endif
