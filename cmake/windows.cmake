@@ -1,4 +1,4 @@
-# The 32-bit Windows build: the real Windows API and DirectSound.
+# The Windows builds, 32-bit and 64-bit: the real Windows API and DirectSound.
 target_link_libraries(orvane_objects PUBLIC dsound)
 target_link_libraries(orvane_core PUBLIC dsound)
 

@@ -10,10 +10,11 @@
 
 #include <windows.h>
 
-// g++ for 32-bit Windows gives a virtual destructor two slots, where hosts
-// built with the platform's own compiler expect one scalar deleting
-// destructor taking a flags word. There, slot 13 is declared as that.
-#if defined(_WIN32) && defined(__GNUC__) && defined(__i386__)
+// g++ for Windows gives a virtual destructor two slots, on 32-bit and on
+// 64-bit Windows alike, where hosts built with the platform's own compiler
+// expect one scalar deleting destructor taking a flags word. There, slot 13
+// is declared as that.
+#if defined(_WIN32) && defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
 #define ORVANE_DELETING_DESTRUCTOR_SLOT 1
 #endif
 

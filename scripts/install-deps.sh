@@ -8,10 +8,11 @@ packages=(cmake make g++ pkg-config xz-utils libopenal-dev libvorbis-dev)
 case "${1:-build}" in
   build|play) ;;
   test) packages+=(libgtest-dev libvorbisidec-dev) ;;
-  # The cross-build for 32-bit Windows and Wine to run it (32-bit Wine needs
-  # the i386 architecture), with a private PulseAudio server to play into.
-  windows) packages+=(libgtest-dev g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 dpkg-dev
-                      pulseaudio libpulse0:i386) ;;
+  # The cross-builds for 32-bit and 64-bit Windows and Wine to run them
+  # (32-bit Wine needs the i386 architecture), with a private PulseAudio
+  # server to play into.
+  windows) packages+=(libgtest-dev g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64
+                      mingw-w64-x86-64-dev wine wine32:i386 wine64 dpkg-dev pulseaudio libpulse0:i386) ;;
   fuzz) packages+=(libgtest-dev libvorbisidec-dev clang libclang-rt-14-dev dpkg-dev) ;;
   bench) packages+=(libbenchmark-dev libsdl2-mixer-dev) ;;
   *) echo "usage: $0 build|test|play|windows|fuzz|bench" >&2; exit 2 ;;

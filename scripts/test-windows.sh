@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds orvane.dll, its unit tests and a host for 32-bit Windows and
-# runs them under Wine, against Wine's own DirectSound. Needs the native
-# build in build/release (scripts/test.sh makes it) for the test sounds.
+# Cross-builds orvane.dll, its unit tests and its hosts for 32-bit and for
+# 64-bit Windows and runs each leg under Wine, against Wine's own
+# DirectSound. Needs the native build in build/release (scripts/test.sh
+# makes it) for the test sounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,21 +21,26 @@ mkdir -p build/windows-sounds/scenes
 build/release/tests/render_scene build/windows-sounds/scenes
 ALSOFT_DRIVERS=null build/release/tests/device_formats > build/windows-sounds/device-formats.txt
 
-# The DLL and its host in build/windows (win32 thread model); the unit
-# tests in build/windows-tests (posix thread model, which GoogleTest needs).
-for threads in win32 posix; do
-  dir=build/windows; [ "$threads" = posix ] && dir=build/windows-tests
-  echo "== cross-build for 32-bit Windows in $dir"
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
-    -DORVANE_MINGW_THREADS="$threads" -DCMAKE_BUILD_TYPE=Release \
-    -DORVANE_DECODER_SOURCES="$root/build/decoder-sources" \
-    -DORVANE_OGG_FIXTURE_DIR="$root/build/windows-sounds/fixtures" \
-    -DORVANE_DEMO_SOUND_DIR="$root/build/windows-sounds" -DORVANE_NATIVE_BUILD="$root/build/release" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+# For each of 32-bit (build/windows) and 64-bit Windows (build/windows64):
+# the DLL and its hosts with the win32 thread model; the unit tests in a
+# folder -tests of their own with the posix model, which GoogleTest needs.
+for arch in i686 x86_64; do
+  base=build/windows; bits=32; [ "$arch" = x86_64 ] && { base=build/windows64; bits=64; }
+  for threads in win32 posix; do
+    dir=$base; [ "$threads" = posix ] && dir=$base-tests
+    echo "== cross-build for $bits-bit Windows in $dir"
+    cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" \
+      -DORVANE_MINGW_THREADS="$threads" -DCMAKE_BUILD_TYPE=Release \
+      -DORVANE_DECODER_SOURCES="$root/build/decoder-sources" \
+      -DORVANE_OGG_FIXTURE_DIR="$root/build/windows-sounds/fixtures" \
+      -DORVANE_DEMO_SOUND_DIR="$root/build/windows-sounds" -DORVANE_NATIVE_BUILD="$root/build/release" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+  done
 done
 
 echo "== tests under Wine"
-# A fresh Wine prefix of our own, no display, no installer prompts. Wine
+# A fresh Wine prefix of our own (64-bit, running 32-bit programs too), no
+# display, no installer prompts. Wine
 # plays into a sound server of our own (no sound card here): a private
 # PulseAudio daemon whose null sink consumes the sound in real time, so
 # that Wine's DirectSound keeps real time as it would on a sound card.
@@ -62,5 +68,15 @@ trap cleanup EXIT
 for _ in $(seq 100); do [ -S "$sound/run/native" ] && break; sleep 0.1; done
 [ -S "$sound/run/native" ] || { echo "the private sound server did not start:" >&2; cat "$sound/server.log" >&2; exit 1; }
 wineboot -i >/dev/null 2>&1
-scripts/run-tests.sh build/windows
-scripts/run-tests.sh build/windows-tests
+# The first DirectSound open in a fresh prefix stalls for seconds: open it
+# once per architecture before anything is timed.
+for leg in build/windows build/windows64; do
+  wine "$leg-tests/bin/device_formats.exe" >/dev/null 2>&1 || true
+done
+for leg in build/windows build/windows64; do
+  echo "== the $leg leg under Wine"
+  start=$(date +%s)
+  scripts/run-tests.sh "$leg"
+  scripts/run-tests.sh "$leg-tests"
+  echo "== the $leg leg took $(( $(date +%s) - start )) s"
+done

@@ -1,7 +1,9 @@
 // A host that drives orvane.dll as a program built with the platform's own
 // compiler does: it loads the DLL, finds CreateOrvane and calls every slot
-// through the engine's table of thiscall functions, never through our
-// header. Booleans come back in AL; bool arguments are read by their low byte.
+// through the engine's table of plain functions taking `this` first, never
+// through our header: thiscall on 32-bit Windows (this in ECX, the callee
+// pops), the x64 convention on 64-bit (this in RCX, flags in EDX). Booleans
+// come back in AL; bool arguments are read by their low byte.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -12,15 +14,32 @@
 
 namespace {
 
+#if defined(__x86_64__)
+#define MEMBER_CALL  // one convention on x64: `this` is the first argument
+#else
+#define MEMBER_CALL __thiscall
+#endif
 typedef void*(__cdecl* CreateFn)();
-typedef void(__thiscall* ReleaseFn)(void*);
-typedef unsigned char(__thiscall* InitializeFn)(void*, HWND);
-typedef unsigned char(__thiscall* ActionFn)(void*);
-typedef unsigned char(__thiscall* PlayResourceFn)(void*, HMODULE, const char*, const char*, unsigned int);
-typedef unsigned char(__thiscall* PlayFileFn)(void*, const char*, unsigned int);
-typedef unsigned char(__thiscall* SetVolumeFn)(void*, int);
-typedef int(__thiscall* GetVolumeFn)(void*);
-typedef void*(__thiscall* DeletingFn)(void*, unsigned int);
+typedef void(MEMBER_CALL* ReleaseFn)(void*);
+typedef unsigned char(MEMBER_CALL* InitializeFn)(void*, HWND);
+typedef unsigned char(MEMBER_CALL* ActionFn)(void*);
+typedef unsigned char(MEMBER_CALL* PlayResourceFn)(void*, HMODULE, const char*, const char*, unsigned int);
+typedef unsigned char(MEMBER_CALL* PlayFileFn)(void*, const char*, unsigned int);
+typedef unsigned char(MEMBER_CALL* SetVolumeFn)(void*, int);
+typedef int(MEMBER_CALL* GetVolumeFn)(void*);
+typedef void*(MEMBER_CALL* DeletingFn)(void*, unsigned int);
+
+// The stack pointer, to see that a call leaves it where it was.
+inline uintptr_t StackPointer()
+{
+    uintptr_t value = 0;
+#if defined(__x86_64__)
+    asm volatile("movq %%rsp, %0" : "=r"(value));
+#else
+    asm volatile("movl %%esp, %0" : "=r"(value));
+#endif
+    return value;
+}
 
 enum Slot {
     kRelease, kInitialize, kStopAllEffects, kPlayEffectResource, kPlayEffectFile, kStopBackground,
@@ -175,10 +194,9 @@ int main(int argc, char** argv)
     kept.At<InitializeFn>(kInitialize)(kept.self, GetDesktopWindow());
     kept.At<PlayFileFn>(kPlayBackgroundFile)(kept.self, ogg, kLoop);
     Check(CountThreads() > threadsBefore, "a device mixes on a thread of its own");
-    uintptr_t before = 0, after = 0;
-    asm volatile("movl %%esp, %0" : "=r"(before));
+    const uintptr_t before = StackPointer();
     void* result = kept.At<DeletingFn>(kDeletingDestructor)(kept.self, 0);
-    asm volatile("movl %%esp, %0" : "=r"(after));
+    const uintptr_t after = StackPointer();
     Check(before == after, "slot 13 leaves the stack pointer where it was");
     Check(result == kept.self, "slot 13 returns the engine's address");
     Check(HeapBlockInUse(kept.self) == 1, "slot 13 with flags 0 does not free the engine's memory");
