@@ -12,11 +12,39 @@
 
 namespace {
 
+// The quality oggenc uses when none is given.
+constexpr float kMusicQuality = 0.3f;
+
+// Something like music for the encoder: a changing chord of eight voices
+// with vibrato, a bass line and noisy percussion, new notes every quarter
+// second; it compresses about as much as real music does, unlike a few
+// steady tones.
+uint32_t Hash(uint32_t x)
+{
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    return x ^ (x >> 16);
+}
+
 float Music(int c, long i)
 {
-    double t = i / 44100.0;
-    double beat = fmod(t, 0.5);
-    return float(0.3 * sin(2 * M_PI * (220 + 110 * c) * t) * exp(-beat * 4) + 0.1 * sin(2 * M_PI * 55 * t));
+    const double t = i / 44100.0;
+    const long beat = long(t * 4);
+    const double inBeat = t * 4 - double(beat);
+    double value = 0;
+    for (int voice = 0; voice < 8; ++voice) {
+        const int note = int(Hash(uint32_t(beat / 2 * 8 + voice)) % 36);
+        const double pitch = 110.0 * pow(2.0, note / 12.0) * (1 + 0.004 * sin(2 * M_PI * 5.5 * t + voice));
+        const double pan = c == 0 ? 0.3 + 0.1 * voice : 1.1 - 0.1 * voice;
+        value += 0.05 * pan * sin(2 * M_PI * pitch * t + voice) * (0.6 + 0.4 * exp(-inBeat * 3));
+    }
+    const double bass = 55.0 * pow(2.0, int(Hash(uint32_t(beat)) % 12) / 12.0);
+    value += 0.2 * sin(2 * M_PI * bass * t) * exp(-inBeat * 2);
+    const double noise = double(Hash(uint32_t(i) * 2 + uint32_t(c))) / 4294967296.0 - 0.5;
+    value += 0.3 * noise * exp(-inBeat * 12) + 0.02 * noise;
+    return float(value);
 }
 
 std::vector<uint8_t> Wave(size_t pcmBytes)
@@ -41,8 +69,8 @@ int main(int argc, char** argv)
               WriteFileBytes(dir + "/wave-50mb.wav", Wave(50 << 20));
     auto effect = [](int, long i) { return float(0.5 * sin(i * 0.07) * exp(-i / 8000.0)); };
     ok = ok && WriteFileBytes(dir + "/effect.ogg", EncodeOgg(1, 22050, 22050, effect, 1)) &&
-         WriteFileBytes(dir + "/music-10s.ogg", EncodeOgg(2, 44100, 10 * 44100, Music, 2)) &&
-         WriteFileBytes(dir + "/music-3min.ogg", EncodeOgg(2, 44100, 180 * 44100, Music, 3));
+         WriteFileBytes(dir + "/music-10s.ogg", EncodeOgg(2, 44100, 10 * 44100, Music, 2, kMusicQuality)) &&
+         WriteFileBytes(dir + "/music-3min.ogg", EncodeOgg(2, 44100, 180 * 44100, Music, 3, kMusicQuality));
     if (!ok) {
         fprintf(stderr, "%s: cannot write the sounds into %s\n", argv[0], dir.c_str());
         return 1;

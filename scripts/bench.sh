@@ -1,28 +1,40 @@
 #!/usr/bin/env bash
-# Runs the benchmarks: Orvane's first loads against a plain read (WAVE) and
-# the decoder's own loop (Ogg), the same files loaded by SDL2_mixer in a
-# process of its own, a cached lookup, an effect play against a copy of its
-# PCM and the peak memory of a long Ogg load; ends with a table of ratios.
-# Extra arguments go to Google Benchmark (for example --benchmark_filter=).
+# Runs the benchmarks in interleaved rounds: each round runs Orvane's
+# measurements (each beside its limit, in alternating order) in one process
+# and SDL2_mixer's loads of the same files in another, and every comparison
+# is the median of its per-round ratios, with their range. The rounds run
+# once on all cores and once on two (taskset). Ends with the table.
+# Usage: scripts/bench.sh [ROUNDS]   (default 9)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+rounds=${1:-9}
 
 scripts/install-deps.sh bench
 scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== build in build/release"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j"$jobs" --target orvane_bench sdl_mixer_bench make_bench_sounds
+cmake --build build/release -j"$(nproc)" --target rounds_orvane rounds_sdl rounds_table make_bench_sounds
 
 sounds=build/bench-sounds
-if [ ! -f "$sounds/music-3min.ogg" ]; then
+if [ ! -f "$sounds/music-3min.ogg" ] || [ bench/make_bench_sounds.cpp -nt "$sounds/music-3min.ogg" ]; then
   echo "== benchmark sounds in $sounds"
   mkdir -p "$sounds"
   build/release/bench/make_bench_sounds "$sounds"
 fi
+ls -l "$sounds"/*.ogg | awk '{print "   " $5 " bytes  " $9}'
 
-echo "== SDL2_mixer"
-build/release/bench/sdl_mixer_bench "$sounds" build/bench-sdl.txt "$@"
-echo "== Orvane"
-build/release/bench/orvane_bench "$sounds" build/bench-sdl.txt "$@"
+results=build/bench-rounds.txt
+: > "$results"
+bin=build/release/bench
+for set in all 2cores; do
+  pin=(); [ "$set" = 2cores ] && pin=(taskset -c 0,1)
+  echo "== $rounds rounds on $set"
+  for round in $(seq "$rounds"); do
+    "${pin[@]}" "$bin/rounds_orvane" "$sounds" "$round" | sed "s/^/$set $round /" >> "$results"
+    "${pin[@]}" "$bin/rounds_sdl" "$sounds" | sed "s/^/$set $round /" >> "$results"
+    [ "$set" = all ] && "$bin/rounds_orvane" --peak "$sounds/music-3min.ogg" | sed "s/^/$set $round /" >> "$results"
+  done
+done
+echo "== $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+"$bin/rounds_table" < "$results"

@@ -1,0 +1,217 @@
+// One round of Orvane's measurements, each beside the limit it is compared
+// with, in alternating order from round to round: WAVE first loads and a
+// plain read of the file; Ogg first loads (linearly, in two segments, on all
+// cores) and the decoder's own loop; an effect play and a copy of its PCM; a
+// cached lookup. Prints "name milliseconds" lines for rounds_table.
+// Usage: rounds_orvane DIR ROUND        one round
+//        rounds_orvane --peak FILE      peak memory of one load, over its PCM
+#include "cache/sound_lookup.h"
+#include "engine/orvane.h"
+#include "loading/ogg_routes.h"
+#include "tools/sound_files.h"
+
+#include <orvane_loopback.h>
+#include <orvane_module.h>
+#include <tremor/ivorbisfile.h>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Milliseconds(const std::function<void()>& work, int repeats = 1)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < repeats; ++i)
+        work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repeats;
+}
+
+std::vector<BYTE> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The limit for a WAVE file: read it whole into a fresh page-aligned block.
+void PlainRead(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY);
+    struct stat info;
+    fstat(fd, &info);
+    const size_t size = size_t(info.st_size);
+    auto* block = static_cast<char*>(aligned_alloc(4096, (size + 4095) / 4096 * 4096));
+    for (size_t done = 0; done < size;) {
+        ssize_t got = read(fd, block + done, size - done);
+        if (got <= 0)
+            break;
+        done += size_t(got);
+    }
+    close(fd);
+    free(block);
+}
+
+// The limit for an Ogg file: the decoder's own loop into a block sized from
+// its total.
+void DecoderLoop(const std::string& path)
+{
+    FILE* stream = fopen(path.c_str(), "rb");
+    OggVorbis_File decoder;
+    if (stream == nullptr || ov_open(stream, &decoder, nullptr, 0) < 0)
+        exit(1);
+    const long bytes = long(ov_pcm_total(&decoder, -1)) * ov_info(&decoder, -1)->channels * 2;
+    auto* block = static_cast<char*>(malloc(size_t(bytes)));
+    int link = 0;
+    for (long done = 0; done < bytes;) {
+        long got = ov_read(&decoder, block + done, int(bytes - done), &link);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    ov_clear(&decoder);
+    free(block);
+}
+
+void LoadFile(const std::string& path)
+{
+    CDSoundData record;
+    if (!LoadSoundFile(path.c_str(), &record))
+        exit(1);
+}
+
+// Reads the file and decodes it in `segments` parts, as the file route does.
+void DecodeInParts(const std::string& path, int segments)
+{
+    std::vector<BYTE> bytes = ReadAll(path);
+    CDSoundData record;
+    if (!DecodeOggMemory(bytes.data(), DWORD(bytes.size()), segments, &record))
+        exit(1);
+}
+
+struct Pair {
+    std::string a;
+    std::function<void()> first;
+    std::string b;
+    std::function<void()> second;
+    int repeats;
+};
+
+long PeakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return atol(line.c_str() + 6);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && strcmp(argv[1], "--peak") == 0) {
+        const long before = PeakResidentKiB();
+        CDSoundData record;
+        if (!LoadSoundFile(argv[2], &record))
+            return 1;
+        printf("peak/%s %.4f\n", strrchr(argv[2], '/') + 1,
+               double(PeakResidentKiB() - before) * 1024.0 / double(record.m_pcmSize));
+        return 0;
+    }
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s DIR ROUND | --peak FILE\n", argv[0]);
+        return 2;
+    }
+    // Every large block comes fresh from the system, as at a sound's first
+    // load in a running program.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    const std::string dir = argv[1];
+    const bool flip = atoi(argv[2]) % 2 == 1;
+    auto at = [&](const char* name) { return dir + "/" + name; };
+    std::vector<Pair> pairs;
+    for (const char* wave : {"wave-1mb.wav", "wave-10mb.wav", "wave-50mb.wav"}) {
+        const std::string path = at(wave);
+        pairs.push_back({std::string("orvane_load/") + wave, [path] { LoadFile(path); },
+                         std::string("plain_read/") + wave, [path] { PlainRead(path); }, wave[5] == '1' && wave[6] == 'm' ? 10 : 3});
+    }
+    for (const char* ogg : {"effect.ogg", "music-10s.ogg"}) {
+        const std::string path = at(ogg);
+        pairs.push_back({std::string("orvane_load/") + ogg, [path] { LoadFile(path); },
+                         std::string("decoder_loop/") + ogg, [path] { DecoderLoop(path); }, 5});
+    }
+    const std::string music = at("music-3min.ogg");
+    pairs.push_back({"orvane_linear/music-3min.ogg", [music] { DecodeInParts(music, 1); },
+                     "decoder_loop/music-3min.ogg", [music] { DecoderLoop(music); }, 1});
+    pairs.push_back({"orvane_2threads/music-3min.ogg", [music] { DecodeInParts(music, 2); },
+                     "orvane_allcores/music-3min.ogg", [music] { DecodeInParts(music, 0); }, 1});
+
+    // An effect play of a cached sound against one copy of its PCM; played
+    // on reused blocks, as in a running program.
+    OrvaneSelectLoopback(44100, ORVANE_SAMPLES_FLOAT32);
+    IOrvane* engine = CreateOrvane();
+    engine->Initialize(nullptr);
+    const std::string effect = at("wave-1mb.wav");
+    CDSoundData record;
+    LoadSoundFile(effect.c_str(), &record);
+    std::vector<BYTE> target(record.m_pcmSize);
+    pairs.push_back({"effect_play/wave-1mb.wav", [&] { engine->PlayEffectFile(effect.c_str(), false); },
+                     "memcpy/wave-1mb.wav",
+                     [&] {
+                         memcpy(target.data(), record.m_pcm, record.m_pcmSize);
+                         asm volatile("" : : "r"(target.data()) : "memory");
+                     },
+                     50});
+    for (const Pair& pair : pairs) {
+        if (pair.a.rfind("effect_play/", 0) == 0)
+            mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);  // plays reuse the allocator's blocks
+        // Once each unmeasured, then measured in this round's order.
+        pair.first();
+        pair.second();
+        double a, b;
+        if (flip) {
+            b = Milliseconds(pair.second, pair.repeats);
+            a = Milliseconds(pair.first, pair.repeats);
+        } else {
+            a = Milliseconds(pair.first, pair.repeats);
+            b = Milliseconds(pair.second, pair.repeats);
+        }
+        printf("%s %.6f\n%s %.6f\n", pair.a.c_str(), a, pair.b.c_str(), b);
+    }
+    engine->Release();
+
+    // A cached lookup in a cache of 1000 sounds, asked for in turn.
+    COrvane cache;
+    HMODULE module = OrvaneCreateMemoryModule();
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) {
+        names.push_back("SOUND" + std::to_string(i));
+        std::vector<uint8_t> wave = PcmWaveImage(1, 22050, 16, {uint8_t(i), uint8_t(i >> 8), 0, 0});
+        OrvaneAddModuleResource(module, names.back().c_str(), "WAVE", wave.data(), wave.size());
+    }
+    char type[kTextBufferSize] = "WAVE";
+    for (const std::string& name : names)
+        FindOrLoadSound(module, name.c_str(), &cache, type);
+    size_t next = 0;
+    const double lookup = Milliseconds(
+        [&] {
+            FindOrLoadSound(module, names[next].c_str(), &cache, type);
+            next = next + 1 == names.size() ? 0 : next + 1;
+        },
+        20000);
+    printf("cached_lookup/1000 %.9f\n", lookup);
+    cache.DestroySounds();
+    OrvaneDestroyModule(module);
+    return 0;
+}

@@ -1,0 +1,103 @@
+// The table of scripts/bench.sh: from the rounds' lines "SET ROUND NAME MS"
+// on standard input (SET: "all" cores or "2cores"), the median of each
+// comparison's per-round ratio, with the range of those ratios, and the
+// number of rounds.
+#include <stdio.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// set -> name -> round -> milliseconds
+std::map<std::string, std::map<std::string, std::map<int, double>>> g_times;
+
+struct Summary {
+    double median = 0, low = 0, high = 0;
+    size_t rounds = 0;
+};
+
+Summary Summarise(std::vector<double> values)
+{
+    Summary s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    s.rounds = values.size();
+    s.median = values.size() % 2 ? values[values.size() / 2]
+                                 : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+    s.low = values.front();
+    s.high = values.back();
+    return s;
+}
+
+Summary Times(const std::string& set, const std::string& name)
+{
+    std::vector<double> values;
+    for (const auto& [round, ms] : g_times[set][name])
+        values.push_back(ms);
+    return Summarise(values);
+}
+
+// The ratio a / b of each round in which both were measured.
+Summary Ratio(const std::string& set, const std::string& a, const std::string& b)
+{
+    std::vector<double> values;
+    for (const auto& [round, ms] : g_times[set][a]) {
+        auto other = g_times[set][b].find(round);
+        if (other != g_times[set][b].end() && other->second > 0)
+            values.push_back(ms / other->second);
+    }
+    return Summarise(values);
+}
+
+std::string RatioText(const Summary& s)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%.3f [%.3f-%.3f]", s.median, s.low, s.high);
+    return s.rounds == 0 ? std::string("-") : text;
+}
+
+}  // namespace
+
+int main()
+{
+    std::string set, name;
+    int round;
+    double ms;
+    while (std::cin >> set >> round >> name >> ms)
+        g_times[set][name][round] = ms;
+
+    printf("first load               Orvane ms  limit ms  /limit [range]         SDL2mix ms  /SDL2mix [range]      rounds\n");
+    for (const char* file : {"wave-1mb.wav", "wave-10mb.wav", "wave-50mb.wav", "effect.ogg", "music-10s.ogg"}) {
+        const std::string f = file;
+        const std::string limit = (f.find(".wav") != std::string::npos ? "plain_read/" : "decoder_loop/") + f;
+        printf("%-24s %9.3f %9.3f  %-22s %9.3f  %-22s %zu\n", file, Times("all", "orvane_load/" + f).median,
+               Times("all", limit).median, RatioText(Ratio("all", "orvane_load/" + f, limit)).c_str(),
+               Times("all", "sdl_load/" + f).median, RatioText(Ratio("all", "orvane_load/" + f, "sdl_load/" + f)).c_str(),
+               Times("all", "orvane_load/" + f).rounds);
+    }
+    printf("\nmusic-3min.ogg, first load   all cores ms  /SDL2mix [range]       2 cores ms  /SDL2mix [range]\n");
+    const char* rows[][2] = {{"Orvane linear", "orvane_linear/"},     {"Orvane 2 threads", "orvane_2threads/"},
+                             {"Orvane all cores", "orvane_allcores/"}, {"decoder's own loop", "decoder_loop/"},
+                             {"SDL2_mixer decode", "sdl_load/"}};
+    for (const auto& row : rows) {
+        const std::string n = std::string(row[1]) + "music-3min.ogg";
+        printf("%-28s %12.1f  %-22s %10.1f  %-22s\n", row[0], Times("all", n).median,
+               RatioText(Ratio("all", n, "sdl_load/music-3min.ogg")).c_str(), Times("2cores", n).median,
+               RatioText(Ratio("2cores", n, "sdl_load/music-3min.ogg")).c_str());
+    }
+    printf("\neffect play              Orvane us  memcpy us  /memcpy [range]\n");
+    printf("%-24s %9.1f %10.1f  %s\n", "wave-1mb.wav", Times("all", "effect_play/wave-1mb.wav").median * 1000,
+           Times("all", "memcpy/wave-1mb.wav").median * 1000,
+           RatioText(Ratio("all", "effect_play/wave-1mb.wav", "memcpy/wave-1mb.wav")).c_str());
+    const Summary lookup = Times("all", "cached_lookup/1000");
+    printf("\ncached lookup of 1000 sounds: %.0f ns [%.0f-%.0f]\n", lookup.median * 1e6, lookup.low * 1e6,
+           lookup.high * 1e6);
+    const Summary peak = Times("all", "peak/music-3min.ogg");
+    printf("peak memory of loading music-3min.ogg: %.3f x its PCM [%.3f-%.3f]\n", peak.median, peak.low, peak.high);
+    return 0;
+}
