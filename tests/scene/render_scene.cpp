@@ -8,7 +8,6 @@
 // DIR/scenes.txt (the scenes' names, in the order they are played).
 #include "scene.h"
 
-#include "engine/IOrvane.h"
 #include "tools/sound_files.h"
 
 #include <orvane_loopback.h>
@@ -70,24 +69,9 @@ int main(int argc, char** argv)
                 event.action == SceneAction::SetEffectVolume || event.action == SceneAction::SetBackgroundVolume;
             const uint32_t frame = event.period * kPeriod;
             renderTo(volume && frame > 0 ? frame - 1 : frame);
-            IOrvane* engine = engines[event.engine];
-            const std::string path = event.sound != nullptr ? dir + "/" + event.sound : "";
-            switch (event.action) {
-            case SceneAction::PlayBackground: engine->PlayBackgroundFile(path.c_str(), event.loop); break;
-            case SceneAction::PlayEffect: engine->PlayEffectFile(path.c_str(), event.loop); break;
-            case SceneAction::SetEffectVolume: engine->SetEffectVolume(event.volume); ramp = frame > 0; break;
-            case SceneAction::SetBackgroundVolume: engine->SetBackgroundVolume(event.volume); ramp = frame > 0; break;
-            case SceneAction::StopBackground: engine->StopBackground(); break;
-            case SceneAction::StopAllEffects: engine->StopAllEffects(); break;
-            case SceneAction::AskBackground:
-                answers += std::to_string(event.period) + " " + std::to_string(event.engine) + " " +
-                           (engine->IsBackgroundPlaying() ? "playing" : "not playing") + "\n";
-                break;
-            case SceneAction::Release:
-                engine->Release();
-                engines[event.engine] = nullptr;
-                break;
-            }
+            PlaySceneEvent(engines, dir, event, answers);
+            if (volume && frame > 0)
+                ramp = true;
         }
         renderTo(scene.periods * kPeriod);
         for (IOrvane* engine : engines)

@@ -5,6 +5,8 @@
 #ifndef ORVANE_TEST_SCENE_H
 #define ORVANE_TEST_SCENE_H
 
+#include "engine/IOrvane.h"
+
 #include <stdint.h>
 
 #include <string>
@@ -112,6 +114,31 @@ inline std::vector<Scene> Scenes()
           {40, 1, A::Release, nullptr, false, 0},
           {80, 0, A::Release, nullptr, false, 0}}},
     };
+}
+
+// Makes the event's call on its engine (sounds named in dir); what
+// IsBackgroundPlaying says is added to answers, and a released engine's slot
+// is emptied.
+inline void PlaySceneEvent(IOrvane** engines, const std::string& dir, const SceneEvent& event, std::string& answers)
+{
+    IOrvane* engine = engines[event.engine];
+    const std::string path = event.sound != nullptr ? dir + "/" + event.sound : "";
+    switch (event.action) {
+    case SceneAction::PlayBackground: engine->PlayBackgroundFile(path.c_str(), event.loop); break;
+    case SceneAction::PlayEffect: engine->PlayEffectFile(path.c_str(), event.loop); break;
+    case SceneAction::SetEffectVolume: engine->SetEffectVolume(event.volume); break;
+    case SceneAction::SetBackgroundVolume: engine->SetBackgroundVolume(event.volume); break;
+    case SceneAction::StopBackground: engine->StopBackground(); break;
+    case SceneAction::StopAllEffects: engine->StopAllEffects(); break;
+    case SceneAction::AskBackground:
+        answers += std::to_string(event.period) + " " + std::to_string(event.engine) + " " +
+                   (engine->IsBackgroundPlaying() ? "playing" : "not playing") + "\n";
+        break;
+    case SceneAction::Release:
+        engine->Release();
+        engines[event.engine] = nullptr;
+        break;
+    }
 }
 
 #endif

@@ -6,7 +6,6 @@
 // Usage: scene_win32 ORVANE.DLL DIR   (the sounds and the answers in DIR)
 #include "scene.h"
 
-#include "engine/IOrvane.h"
 
 #include <windows.h>
 #include <dsound.h>
@@ -98,24 +97,7 @@ std::string PlayScene(IOrvane* (*create)(), const std::string& dir, const Scene&
         const uint64_t due = start + uint64_t(event.period) * kPeriod;
         while (clock.Frames() < due)
             Sleep(1);
-        IOrvane* engine = engines[event.engine];
-        const std::string path = event.sound != nullptr ? dir + "/" + event.sound : "";
-        switch (event.action) {
-        case SceneAction::PlayBackground: engine->PlayBackgroundFile(path.c_str(), event.loop); break;
-        case SceneAction::PlayEffect: engine->PlayEffectFile(path.c_str(), event.loop); break;
-        case SceneAction::SetEffectVolume: engine->SetEffectVolume(event.volume); break;
-        case SceneAction::SetBackgroundVolume: engine->SetBackgroundVolume(event.volume); break;
-        case SceneAction::StopBackground: engine->StopBackground(); break;
-        case SceneAction::StopAllEffects: engine->StopAllEffects(); break;
-        case SceneAction::AskBackground:
-            answers += std::to_string(event.period) + " " + std::to_string(event.engine) + " " +
-                       (engine->IsBackgroundPlaying() ? "playing" : "not playing") + "\n";
-            break;
-        case SceneAction::Release:
-            engine->Release();
-            engines[event.engine] = nullptr;
-            break;
-        }
+        PlaySceneEvent(engines, dir, event, answers);
     }
     // A second of silence after each scene tells the scenes apart in a capture.
     while (clock.Frames() < start + uint64_t(scene.periods + 100) * kPeriod)
