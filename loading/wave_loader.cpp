@@ -2,6 +2,7 @@
 // place; both walked for the "fmt " and "data" chunks.
 #include "ogg_routes.h"
 #include "sound_data.h"
+#include "wave_decode.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -195,6 +196,10 @@ bool LoadSoundFile(const char* path, CDSoundData* record)
     if (FindWaveChunks(block, filled, filled + kFileSlack, &record->m_format, &record->m_pcm,
                        &record->m_pcmSize, &formatSize)) {
         KeepShortFormat(record, formatSize);
+        // A format the device cannot take is decoded into a block of its
+        // own; what the decoder cannot read stays as stored.
+        if (!PlayableAsStored(*record->m_format) && DecodeWaveImage(block, filled, record))
+            DeleteSoundBlock(block);
         return true;
     }
     ClearSound(record);
@@ -234,6 +239,11 @@ bool LoadSoundResource(HMODULE module, const char* name, const char* type, CDSou
     DWORD formatSize = 0;
     if (FindWaveChunks(data, size, size, &record->m_format, &record->m_pcm, &record->m_pcmSize, &formatSize)) {
         KeepShortFormat(record, formatSize);
+        // Decoded, the sound no longer needs the resource, as an Ogg one.
+        if (!PlayableAsStored(*record->m_format) && DecodeWaveImage(data, size, record)) {
+            FreeResource(record->m_resource);
+            record->m_resource = nullptr;
+        }
         return true;
     }
     ClearSound(record);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 # xz-utils unpacks the verified decoder sources (libogg comes as .tar.xz).
-packages=(cmake make g++ pkg-config xz-utils libopenal-dev libvorbis-dev)
+packages=(cmake make g++ pkg-config xz-utils libopenal-dev libvorbis-dev libsndfile1-dev)
 case "${1:-build}" in
   build|play) ;;
   test) packages+=(libgtest-dev libvorbisidec-dev) ;;

@@ -32,4 +32,22 @@ TEST_F(OggEngine, AnOggSoundPlayedTwiceIsDecodedOnce)
     OrvaneDestroyModule(module);
 }
 
+// The WAVE formats decoded at load are heard, where as stored they would
+// have been refused and silent.
+TEST_F(OggEngine, DecodedWaveFormatsAreHeard)
+{
+    for (const char* name : {"ulaw.wav", "alaw.wav", "ms-adpcm.wav", "ima-adpcm.wav", "gsm610.wav", "double.wav",
+                             "pcm12.wav"}) {
+        SCOPED_TRACE(name);
+        m_engine->StopAllEffects();
+        Render(kSettleFrames);
+        ASSERT_TRUE(m_engine->PlayEffectFile(Fixture(name).c_str(), false));
+        std::vector<float> out = Render(kSettleFrames);
+        float peak = 0;
+        for (float sample : out)
+            peak = fmaxf(peak, fabsf(sample));
+        EXPECT_GT(peak, 0.2f);
+    }
+}
+
 }  // namespace

@@ -65,10 +65,12 @@ std::vector<ToolCase> Cases()
          "PCM, 720 channels, 44100 Hz, 16 bits", 5, "DSERR_BADFORMAT"},
         {"3-channel 24-bit PCM", RiffBuilder().Chunk("fmt ", FormatBody(1, 3, 44100, 24)).Data(9000).Build(), 1,
          "cannot be played: the device cannot play this sample layout", 5, "PCM, 3 channels, 44100 Hz, 24 bits"},
-        {"mu-law", RiffBuilder().Chunk("fmt ", FormatBody(7, 1, 8000, 8, 18)).Chunk("data", some).Build(), 1,
-         "\xC2\xB5-law, 1 channel, 8000 Hz", 5, "DSERR_UNSUPPORTED"},
-        {"MS ADPCM", RiffBuilder().Chunk("fmt ", FormatBody(2, 1, 22050, 4, 50, 32)).Chunk("data", some).Build(), 1,
+        {"mu-law, decoded at load", RiffBuilder().Chunk("fmt ", FormatBody(7, 1, 8000, 8, 18)).Chunk("data", some).Build(),
+         0, "PCM, 1 channel, 8000 Hz, 16 bits (decoded from \xC2\xB5-law, 1 channel, 8000 Hz, 8 bits)", 0, "rendered"},
+        {"MS ADPCM without its coefficients", RiffBuilder().Chunk("fmt ", FormatBody(2, 1, 22050, 4, 50, 32)).Chunk("data", some).Build(), 1,
          "MS ADPCM", 5, "MS ADPCM, 1 channel, 22050 Hz, 4 bits"},
+        {"a compressed tag nothing decodes", RiffBuilder().Chunk("fmt ", FormatBody(0x1234, 1, 22050, 4, 18)).Chunk("data", some).Build(), 1,
+         "format tag 0x1234", 5, "DSERR_UNSUPPORTED"},
         {"no data chunk", RiffBuilder().Fmt().Chunk("LIST", PcmBody(20)).Build(), 1, "no \"data\" chunk", 1,
          "no \"data\" chunk"},
         {"no fmt chunk", RiffBuilder().Data(100).Build(), 1, "no \"fmt \" chunk", 1, "no \"fmt \" chunk"},
@@ -114,7 +116,7 @@ TEST(Tools, PlayRendersWhatCanBeHeardAndStillReportsTheRest)
     TempDir dir;
     const std::string good = dir.Write("good.wav", RiffBuilder().Fmt(2, 44100, 16).Data(8000).Build());
     const std::string refused =
-        dir.Write("ulaw.wav", RiffBuilder().Chunk("fmt ", FormatBody(7, 1, 8000, 8, 18)).Data(800).Build());
+        dir.Write("ulaw.wav", RiffBuilder().Chunk("fmt ", FormatBody(1, 720, 44100, 16)).Data(14400).Build());
     const std::string rendered = dir.Path() + "/out.wav";
     ToolRun play = RunTool(dir, std::string(ORVANE_PLAY_TOOL) + " --render " + rendered + " " + good + " " + refused);
     EXPECT_EQ(play.status, 5);

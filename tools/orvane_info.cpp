@@ -8,6 +8,8 @@
 
 #include <stdio.h>
 
+#include <string>
+
 int main(int argc, char** argv)
 {
     if (argc < 2 || argv[1][0] == '-') {
@@ -34,8 +36,14 @@ int main(int argc, char** argv)
         }
         const WAVEFORMATEX& f = *sound->m_format;
         double seconds = f.nAvgBytesPerSec != 0 ? double(sound->m_pcmSize) / f.nAvgBytesPerSec : 0.0;
-        printf("%s: %s, %u PCM bytes, %.3f s\n", argv[i], DescribeFormat(f).c_str(), unsigned(sound->m_pcmSize),
-               seconds);
+        // A decoded sound's format heads its own block: say what was stored.
+        std::string stored;
+        if (reinterpret_cast<BYTE*>(sound->m_format) == sound->m_block) {
+            stored = StoredWaveFormat(argv[i]);
+            stored = stored.empty() ? " (decoded from Ogg Vorbis)" : " (decoded from " + stored + ")";
+        }
+        printf("%s: %s%s, %u PCM bytes, %.3f s\n", argv[i], DescribeFormat(f).c_str(), stored.c_str(),
+               unsigned(sound->m_pcmSize), seconds);
         HRESULT verdict = device != nullptr ? AskDevice(device, *sound) : DS_OK;
         if (FAILED(verdict)) {
             fprintf(stderr, "%s: loads but cannot be played: %s\n", argv[i], DeviceRefusal(verdict).c_str());

@@ -217,3 +217,23 @@ std::string WhyNotLoadable(const char* path)
         return WhyOggFails(bytes);
     return "neither RIFF WAVE nor Ogg Vorbis";
 }
+
+std::string StoredWaveFormat(const char* path)
+{
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadWholeFile(path, bytes, why) || bytes.size() < 12 || bytes.size() > 0xFFFFFFF0u)
+        return "";
+    WAVEFORMATEX* format = nullptr;
+    BYTE* pcm = nullptr;
+    DWORD pcmSize = 0;
+    DWORD formatSize = 0;
+    if (!FindWaveChunks(bytes.data(), DWORD(bytes.size()), DWORD(bytes.size()), &format, &pcm, &pcmSize, &formatSize))
+        return "";
+    WAVEFORMATEX copy = {};
+    if (formatSize < sizeof(WAVEFORMATEX)) {
+        memcpy(&copy, format, formatSize);
+        format = &copy;
+    }
+    return DescribeFormat(*format);
+}

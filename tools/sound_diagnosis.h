@@ -27,4 +27,7 @@ std::string DeviceRefusal(HRESULT result);
 // Why the file at path cannot be loaded, from what it holds.
 std::string WhyNotLoadable(const char* path);
 
+// The format a RIFF WAVE file stores, described, or "" when it is none.
+std::string StoredWaveFormat(const char* path);
+
 #endif
