@@ -112,6 +112,8 @@ bool DecodeWaveImage(const BYTE* image, DWORD imageSize, CDSoundData* record)
         sf_close(file);
         return false;
     }
+    // Float samples of -1 to 1 become full-scale 16-bit ones, not 0 and 1.
+    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     const uint64_t frameBytes = uint64_t(info.channels) * 2;
     const uint64_t claimed = uint64_t(info.frames) <= most / frameBytes ? uint64_t(info.frames) * frameBytes
                                                                           : most / frameBytes * frameBytes;
