@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fetches the source of the integer Ogg Vorbis decoder and of libogg from
-# Debian's archive, checks them against pinned SHA-256 sums and unpacks them
-# into DIR/libvorbisidec and DIR/libogg, for the Windows build (Debian has
+# Fetches the source of the integer Ogg Vorbis decoder, of libogg and of
+# libsndfile (with Debian's patches to it) from Debian's archive, checks them
+# against pinned SHA-256 sums and unpacks them into DIR/libvorbisidec,
+# DIR/libogg and DIR/libsndfile, for the builds that compile them (Debian has
 # no mingw build of them). Nothing fetched is committed.
 # Usage: scripts/fetch-tremor.sh DIR
 set -euo pipefail
@@ -13,8 +14,17 @@ tremor=libvorbisidec_1.2.1+git20180316.orig.tar.gz
 tremor_sum=491b88661544f55b17154407420b5d78d2ac35d12786ee030d0925eb6aec03da
 ogg=libogg_1.3.5.orig.tar.xz
 ogg_sum=c4d91be36fc8e54deae7575241e03f4211eb102afb3fc0775fbbc1b740016705
+sndfile=libsndfile_1.2.0.orig.tar.gz
+sndfile_sum=62dc4e2bcd45f6f0e89cbc3522cc90eb174dca0eef0a0d19ead289833b390cd7
+sndfile_debian=libsndfile_1.2.0-1+deb12u1.debian.tar.xz
+sndfile_debian_sum=77b8c1c5fc6d110f08535ccb76f65c284a441e544a0698e3dee65c5bda882eee
+sums="$tremor_sum  $tremor
+$ogg_sum  $ogg
+$sndfile_sum  $sndfile
+$sndfile_debian_sum  $sndfile_debian"
 
-if [ -f "$dir/libvorbisidec/vorbisfile.c" ] && [ -f "$dir/libogg/src/framing.c" ]; then
+if [ -f "$dir/libvorbisidec/vorbisfile.c" ] && [ -f "$dir/libogg/src/framing.c" ] &&
+   [ -f "$dir/libsndfile/src/sndfile.c" ]; then
   echo "== decoder sources already in $dir"
   exit 0
 fi
@@ -22,8 +32,7 @@ fi
 downloads="$dir/downloads"
 apt_dir="$dir/apt"
 mkdir -p "$downloads" "$apt_dir/parts" "$apt_dir/lists/partial"
-if ! (cd "$downloads" && echo "$tremor_sum  $tremor" | sha256sum -c --status 2>/dev/null &&
-      echo "$ogg_sum  $ogg" | sha256sum -c --status 2>/dev/null); then
+if ! (cd "$downloads" && echo "$sums" | sha256sum -c --status 2>/dev/null); then
   echo "== fetching the decoder sources from Debian's archive"
   # A private apt configuration over the machine's own Debian mirror (the
   # first non-security one its apt sources name): its sources are left alone.
@@ -47,15 +56,22 @@ SOURCES
   # The Debian packaging tarball of libvorbisidec is missing from the
   # archive, so apt-get reports an error; the original tarballs are all we
   # need, and they are checked below.
-  (cd "$downloads" && apt-get "${apt_options[@]}" source --download-only libvorbisidec libogg >/dev/null 2>&1) || true
+  (cd "$downloads" && apt-get "${apt_options[@]}" source --download-only libvorbisidec libogg libsndfile >/dev/null 2>&1) || true
 fi
-(cd "$downloads" && echo "$tremor_sum  $tremor" | sha256sum -c --quiet && echo "$ogg_sum  $ogg" | sha256sum -c --quiet) || {
+(cd "$downloads" && echo "$sums" | sha256sum -c --quiet) || {
   echo "the decoder sources are missing or do not match their pinned SHA-256 sums" >&2
   exit 1
 }
 
-rm -rf "$dir/libvorbisidec" "$dir/libogg"
-mkdir -p "$dir/libvorbisidec" "$dir/libogg"
+rm -rf "$dir/libvorbisidec" "$dir/libogg" "$dir/libsndfile" "$dir/libsndfile-debian"
+mkdir -p "$dir/libvorbisidec" "$dir/libogg" "$dir/libsndfile" "$dir/libsndfile-debian"
 tar -xzf "$downloads/$tremor" -C "$dir/libvorbisidec" --strip-components=1
 tar -xJf "$downloads/$ogg" -C "$dir/libogg" --strip-components=1
+tar -xzf "$downloads/$sndfile" -C "$dir/libsndfile" --strip-components=1
+# Debian's source: the original, with Debian's patches in their order.
+tar -xJf "$downloads/$sndfile_debian" -C "$dir/libsndfile-debian"
+while read -r change; do
+  case "$change" in ''|'#'*) continue ;; esac
+  patch -d "$dir/libsndfile" -p1 -s < "$dir/libsndfile-debian/debian/patches/$change"
+done < "$dir/libsndfile-debian/debian/patches/series"
 echo "== decoder sources verified and unpacked in $dir"

@@ -3,8 +3,9 @@
 # Usage: scripts/install-deps.sh build|test|play|windows|fuzz|bench
 set -euo pipefail
 
-# xz-utils unpacks the verified decoder sources (libogg comes as .tar.xz).
-packages=(cmake make g++ pkg-config xz-utils libopenal-dev libvorbis-dev libsndfile1-dev)
+# xz-utils and patch unpack the verified decoder sources (libogg comes as
+# .tar.xz, libsndfile with Debian's patches).
+packages=(cmake make g++ pkg-config xz-utils patch libopenal-dev libvorbis-dev libsndfile1-dev)
 case "${1:-build}" in
   build|play) ;;
   test) packages+=(libgtest-dev libvorbisidec-dev) ;;

@@ -12,9 +12,10 @@ scripts/install-deps.sh windows
 scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== test sounds from the native tools"
-cmake --build build/release -j"$jobs" --target make_ogg_fixtures orvane-demo-sounds render_scene compare_scene \
-  device_formats >/dev/null
+cmake --build build/release -j"$jobs" --target make_ogg_fixtures make_wave_fixtures orvane-demo-sounds render_scene \
+  compare_scene device_formats >/dev/null
 build/release/tests/make_ogg_fixtures "$root/build/windows-sounds/fixtures" tests/regressions
+build/release/tests/make_wave_fixtures "$root/build/windows-sounds/fixtures"
 build/release/tools/orvane-demo-sounds "$root/build/windows-sounds" >/dev/null
 # The scenes and the table of formats as the Linux layer plays and judges them.
 mkdir -p build/windows-sounds/scenes
