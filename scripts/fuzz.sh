@@ -28,6 +28,8 @@ cmake --build build/fuzz -j"$jobs" --target "${targets[@]}"
 
 mkdir -p build/fuzz-artifacts
 export LSAN_OPTIONS=suppressions="$root/fuzz/lsan.supp"
+# Suppressions match function names: the reports must be symbolized.
+export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 export ALSOFT_LOGLEVEL=0
 for target in "${targets[@]}"; do
   corpus=build/fuzz-corpus/$target

@@ -14,7 +14,9 @@ case "${1:-build}" in
   # server to play into.
   windows) packages+=(libgtest-dev g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64
                       mingw-w64-x86-64-dev wine wine32:i386 wine64 dpkg-dev pulseaudio libpulse0:i386) ;;
-  fuzz) packages+=(libgtest-dev libvorbisidec-dev clang libclang-rt-14-dev dpkg-dev) ;;
+  # llvm-14 brings the symbolizer, without which the sanitizers cannot name
+  # the functions their leak suppressions name.
+  fuzz) packages+=(libgtest-dev libvorbisidec-dev clang libclang-rt-14-dev llvm-14 dpkg-dev) ;;
   bench) packages+=(libsdl2-mixer-dev) ;;
   *) echo "usage: $0 build|test|play|windows|fuzz|bench" >&2; exit 2 ;;
 esac
