@@ -13,7 +13,7 @@
 namespace {
 
 constexpr DWORD kMinOggResource = 10;
-constexpr DWORD kHeaderBytes = 18;
+constexpr DWORD kHeaderBytes = kDecodedHeaderBytes;
 constexpr DWORD kTrailingBytes = 8;
 
 SoundSource* NewSource(void* stream, int32_t isMemory, int32_t size)
@@ -102,18 +102,7 @@ bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t c
         return false;
     }
 
-    WAVEFORMATEX format;
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = WORD(channels);
-    format.nSamplesPerSec = DWORD(rate);
-    format.nAvgBytesPerSec = DWORD(rate * channels * 2);
-    format.nBlockAlign = WORD(channels * 2);
-    format.wBitsPerSample = 16;
-    format.cbSize = 0;
-    memcpy(block, &format, kHeaderBytes);
-    record->m_block = block;
-    record->m_format = reinterpret_cast<WAVEFORMATEX*>(block);
-    record->m_pcm = block + kHeaderBytes;
+    AdoptDecodedBlock(record, block, WORD(channels), DWORD(rate));
 
     // Stop at the claimed total, whatever the decoder would go on to give,
     // and at the first link of another channel count or rate: its frames

@@ -1,5 +1,7 @@
 #include "sound_data.h"
 
+#include <string.h>
+
 #include <new>
 
 namespace {
@@ -16,6 +18,22 @@ BYTE* NewSoundBlock(size_t size)
 void DeleteSoundBlock(BYTE* block)
 {
     operator delete[](block, kBlockAlignment);
+}
+
+void AdoptDecodedBlock(CDSoundData* record, BYTE* block, WORD channels, DWORD rate)
+{
+    WAVEFORMATEX format;
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = channels;
+    format.nSamplesPerSec = rate;
+    format.nAvgBytesPerSec = rate * channels * 2;
+    format.nBlockAlign = WORD(channels * 2);
+    format.wBitsPerSample = 16;
+    format.cbSize = 0;
+    memcpy(block, &format, kDecodedHeaderBytes);
+    record->m_block = block;
+    record->m_format = reinterpret_cast<WAVEFORMATEX*>(block);
+    record->m_pcm = block + kDecodedHeaderBytes;
 }
 
 CDSoundData::CDSoundData()

@@ -33,6 +33,12 @@ public:
 BYTE* NewSoundBlock(size_t size);
 void DeleteSoundBlock(BYTE* block);
 
+// A decoded sound's block: an 18-byte WAVEFORMATEX for 16-bit PCM, then the
+// samples. Writes the header at block and points the record's block, format
+// and PCM at it (m_pcmSize is left to the caller).
+constexpr DWORD kDecodedHeaderBytes = 18;
+void AdoptDecodedBlock(CDSoundData* record, BYTE* block, WORD channels, DWORD rate);
+
 // Fills a fresh record from the file at path (RIFF WAVE or Ogg Vorbis).
 // Returns false, with the record holding nothing, when it cannot.
 bool LoadSoundFile(const char* path, CDSoundData* record);

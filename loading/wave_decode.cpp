@@ -9,7 +9,7 @@ namespace {
 
 constexpr WORD kFormatIeeeFloat = 3;
 constexpr WORD kFormatExtensible = 0xFFFE;
-constexpr DWORD kHeaderBytes = 18;
+constexpr DWORD kHeaderBytes = kDecodedHeaderBytes;
 constexpr DWORD kTrailingBytes = 8;
 // No codec libsndfile reads from a WAVE file gives more than about ten
 // 16-bit bytes for each stored byte (GSM 6.10: 65 bytes, 320 samples): a
@@ -143,18 +143,7 @@ bool DecodeWaveImage(const BYTE* image, DWORD imageSize, CDSoundData* record)
             block = exact;
         }
     }
-    WAVEFORMATEX format;
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = WORD(info.channels);
-    format.nSamplesPerSec = DWORD(info.samplerate);
-    format.nAvgBytesPerSec = DWORD(info.samplerate) * DWORD(info.channels) * 2;
-    format.nBlockAlign = WORD(info.channels * 2);
-    format.wBitsPerSample = 16;
-    format.cbSize = 0;
-    memcpy(block, &format, kHeaderBytes);
-    record->m_block = block;
-    record->m_format = reinterpret_cast<WAVEFORMATEX*>(block);
-    record->m_pcm = block + kHeaderBytes;
+    AdoptDecodedBlock(record, block, WORD(info.channels), DWORD(info.samplerate));
     record->m_pcmSize = DWORD(written);
     return true;
 }
