@@ -4,6 +4,7 @@
 // it compares them row for row and fails on any difference.
 // Usage: device_formats [OTHER-SYSTEM-VERDICTS]
 #include "support/test_module.h"
+#include "tools/sound_files.h"
 
 #include <dsound.h>
 
@@ -22,26 +23,20 @@ struct Row {
     const char* knownDifference = nullptr;  // why the two systems differ here
 };
 
-void Put(std::vector<unsigned char>& out, unsigned value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
 std::vector<unsigned char> Format(unsigned tag, unsigned channels, unsigned bits, unsigned align, unsigned subformat = 0)
 {
     std::vector<unsigned char> out;
     const unsigned rate = 44100;
-    Put(out, tag, 2);
-    Put(out, channels, 2);
-    Put(out, rate, 4);
-    Put(out, rate * align, 4);
-    Put(out, align, 2);
-    Put(out, bits, 2);
-    Put(out, tag == 0xFFFE ? 22 : 0, 2);
+    PutLittleEndian(out, tag, 2);
+    PutLittleEndian(out, channels, 2);
+    PutLittleEndian(out, rate, 4);
+    PutLittleEndian(out, rate * align, 4);
+    PutLittleEndian(out, align, 2);
+    PutLittleEndian(out, bits, 2);
+    PutLittleEndian(out, tag == 0xFFFE ? 22 : 0, 2);
     if (tag == 0xFFFE) {
-        Put(out, bits, 2);                                     // valid bits
-        Put(out, channels == 1 ? 0x4 : channels == 2 ? 0x3 : 0x3F, 4);  // speakers
+        PutLittleEndian(out, bits, 2);                                     // valid bits
+        PutLittleEndian(out, channels == 1 ? 0x4 : channels == 2 ? 0x3 : 0x3F, 4);  // speakers
         const unsigned char guid[16] = {static_cast<unsigned char>(subformat), 0, 0, 0, 0, 0, 0x10, 0,
                                         0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
         out.insert(out.end(), guid, guid + 16);
