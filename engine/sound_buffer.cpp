@@ -1,25 +1,17 @@
 #include "sound_buffer.h"
 
+#include "../loading/sound_data.h"
+
 #include <string.h>
 
 namespace {
 
-constexpr WORD kFormatExtensible = 0xFFFE;
-
 // Unsigned 8-bit PCM is silent at 0x80; every other format at 0.
 BYTE SilenceOf(const WAVEFORMATEX* format)
 {
-    if (format == nullptr || format->wBitsPerSample != 8)
-        return 0;
-    if (format->wFormatTag == WAVE_FORMAT_PCM)
-        return 0x80;
-    // The extensible header's subformat starts with the plain tag it stands for.
-    if (format->wFormatTag == kFormatExtensible && format->cbSize >= 22) {
-        const BYTE* subformat = reinterpret_cast<const BYTE*>(format) + sizeof(WAVEFORMATEX) + 6;
-        if (subformat[0] == WAVE_FORMAT_PCM && subformat[1] == 0)
-            return 0x80;
-    }
-    return 0;
+    const bool unsigned8 =
+        format != nullptr && format->wBitsPerSample == 8 && PlainFormatTag(*format) == WAVE_FORMAT_PCM;
+    return unsigned8 ? 0x80 : 0;
 }
 
 }  // namespace

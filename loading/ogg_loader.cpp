@@ -225,59 +225,55 @@ int OpenOggSource(SoundSource* source, OggVorbis_File* decoder)
     return ov_open_callbacks(source, decoder, nullptr, 0, callbacks);
 }
 
+bool OpenOggOrigin(const OggOrigin& origin, OggVorbis_File* decoder)
+{
+    SoundSource* source = nullptr;
+    if (origin.m_path != nullptr) {
+        FILE* file = nullptr;
+        fopen_s(&file, origin.m_path, "rb");
+        if (file == nullptr)
+            return false;
+        source = CreateFileSource(file);
+        if (source == nullptr) {
+            fclose(file);
+            return false;
+        }
+    } else {
+        source = CreateMemorySource(origin.m_data, int32_t(origin.m_size));
+        if (source == nullptr)
+            return false;
+    }
+    if (OpenOggSource(source, decoder) < 0) {
+        SourceClose(source);
+        return false;
+    }
+    return true;
+}
+
 bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record)
 {
     LARGE_INTEGER fileSize;
     const int64_t compressedBytes = GetFileSizeEx(sniffHandle, &fileSize) ? int64_t(fileSize.QuadPart) : 0;
     CloseHandle(sniffHandle);
-    FILE* file = nullptr;
-    fopen_s(&file, path, "rb");
-    if (file == nullptr)
-        return false;
-    SoundSource* source = CreateFileSource(file);
-    if (source == nullptr) {
-        fclose(file);
-        return false;
-    }
+    const OggOrigin origin = {path, nullptr, 0};
     OggVorbis_File decoder;
-    if (OpenOggSource(source, &decoder) < 0) {
-        SourceClose(source);
+    if (!OpenOggOrigin(origin, &decoder))
         return false;
-    }
-    return DecodeOggStream(&decoder, OggOrigin{path, nullptr, 0}, compressedBytes, 0, record);
+    return DecodeOggStream(&decoder, origin, compressedBytes, 0, record);
 }
 
 bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* record)
 {
-    if (LONG(size) < LONG(kMinOggResource)) {
-        FreeResource(loaded);
-        return false;
-    }
-    SoundSource* source = CreateMemorySource(data, int32_t(size));
-    if (source == nullptr) {
-        FreeResource(loaded);
-        return false;
-    }
-    OggVorbis_File decoder;
-    if (OpenOggSource(source, &decoder) < 0) {
-        SourceClose(source);
-        FreeResource(loaded);
-        return false;
-    }
-    bool decoded = DecodeOggStream(&decoder, OggOrigin{nullptr, data, size}, int64_t(size), 0, record);
+    const bool decoded = LONG(size) >= LONG(kMinOggResource) && DecodeOggMemory(data, size, 0, record);
     FreeResource(loaded);
     return decoded;
 }
 
 bool DecodeOggMemory(const BYTE* data, DWORD size, int segments, CDSoundData* record)
 {
-    SoundSource* source = CreateMemorySource(data, int32_t(size));
-    if (source == nullptr)
-        return false;
+    const OggOrigin origin = {nullptr, data, size};
     OggVorbis_File decoder;
-    if (OpenOggSource(source, &decoder) < 0) {
-        SourceClose(source);
+    if (!OpenOggOrigin(origin, &decoder))
         return false;
-    }
-    return DecodeOggStream(&decoder, OggOrigin{nullptr, data, size}, int64_t(size), segments, record);
+    return DecodeOggStream(&decoder, origin, int64_t(size), segments, record);
 }

@@ -1,7 +1,5 @@
 #include "ogg_segments.h"
 
-#include "ogg_source.h"
-
 #include <limits.h>
 
 #include <algorithm>
@@ -24,36 +22,11 @@ struct CSegment {
     bool m_delivered;
 };
 
-bool OpenAt(const OggOrigin& origin, OggVorbis_File* decoder)
-{
-    SoundSource* source = nullptr;
-    if (origin.m_path != nullptr) {
-        FILE* file = nullptr;
-        fopen_s(&file, origin.m_path, "rb");
-        if (file == nullptr)
-            return false;
-        source = CreateFileSource(file);
-        if (source == nullptr) {
-            fclose(file);
-            return false;
-        }
-    } else {
-        source = CreateMemorySource(origin.m_data, int32_t(origin.m_size));
-        if (source == nullptr)
-            return false;
-    }
-    if (OpenOggSource(source, decoder) < 0) {
-        SourceClose(source);
-        return false;
-    }
-    return true;
-}
-
 void DecodeSegment(CSegment& segment)
 {
     segment.m_delivered = false;
     OggVorbis_File decoder;
-    if (!OpenAt(*segment.m_origin, &decoder))
+    if (!OpenOggOrigin(*segment.m_origin, &decoder))
         return;
     int64_t written = 0;
     if (ov_pcm_seek(&decoder, segment.m_first) == 0) {

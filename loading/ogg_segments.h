@@ -5,17 +5,11 @@
 #ifndef ORVANE_OGG_SEGMENTS_H
 #define ORVANE_OGG_SEGMENTS_H
 
+#include "ogg_source.h"
+
 #include <windows.h>
 
 #include <stdint.h>
-
-// Where a stream's bytes are, so that more decoders can be opened over them:
-// a file (m_path) or memory (m_data, m_size).
-struct OggOrigin {
-    const char* m_path;
-    const BYTE* m_data;
-    DWORD m_size;
-};
 
 // Decodes the first `frames` frames of the one-link stream at origin into
 // pcm (frames x channels x 2 bytes) in `segments` parts, on as many threads,

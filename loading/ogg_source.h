@@ -3,10 +3,20 @@
 #ifndef ORVANE_OGG_SOURCE_H
 #define ORVANE_OGG_SOURCE_H
 
+#include <windows.h>
+
 #include <stdint.h>
 #include <stdio.h>
 
 #include <tremor/ivorbisfile.h>
+
+// Where a stream's bytes are, so that decoders can be opened over them: a
+// file (m_path) or memory (m_data, m_size).
+struct OggOrigin {
+    const char* m_path;
+    const BYTE* m_data;
+    DWORD m_size;
+};
 
 struct SoundSource {
     void* m_stream;      // the FILE, or the first byte of the memory
@@ -31,5 +41,9 @@ long SourceTell(void* source);
 // Opens the decoder over the source; negative on failure, and the source is
 // then still the caller's to close.
 int OpenOggSource(SoundSource* source, OggVorbis_File* decoder);
+
+// Opens the decoder over a source of its own at origin (the file opened
+// anew with the C runtime). False when it cannot, with nothing left open.
+bool OpenOggOrigin(const OggOrigin& origin, OggVorbis_File* decoder);
 
 #endif

@@ -20,6 +20,19 @@ void DeleteSoundBlock(BYTE* block)
     operator delete[](block, kBlockAlignment);
 }
 
+WORD PlainFormatTag(const WAVEFORMATEX& format)
+{
+    constexpr WORD kExtensible = 0xFFFE;
+    if (format.wFormatTag != kExtensible || format.cbSize < 22)
+        return format.wFormatTag;
+    // KSDATAFORMAT_SUBTYPE_PCM / _IEEE_FLOAT: {0000000t-0000-0010-8000-00aa00389b71}
+    static const BYTE tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    const BYTE* guid = reinterpret_cast<const BYTE*>(&format) + sizeof(WAVEFORMATEX) + 6;
+    const bool known = (guid[0] == WAVE_FORMAT_PCM || guid[0] == 3) && guid[1] == 0 &&
+                       memcmp(guid + 2, tail, sizeof tail) == 0;
+    return known ? WORD(guid[0]) : kExtensible;
+}
+
 void AdoptDecodedBlock(CDSoundData* record, BYTE* block, WORD channels, DWORD rate)
 {
     WAVEFORMATEX format;

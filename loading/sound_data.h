@@ -33,6 +33,11 @@ public:
 BYTE* NewSoundBlock(size_t size);
 void DeleteSoundBlock(BYTE* block);
 
+// The plain tag a format stands for: an extensible header's PCM or IEEE
+// float subformat, else the format's own tag (0xFFFE for an extensible
+// header with another subformat, or too short to hold one).
+WORD PlainFormatTag(const WAVEFORMATEX& format);
+
 // A decoded sound's block: an 18-byte WAVEFORMATEX for 16-bit PCM, then the
 // samples. Writes the header at block and points the record's block, format
 // and PCM at it (m_pcmSize is left to the caller).

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr WORD kFormatIeeeFloat = 3;
-constexpr WORD kFormatExtensible = 0xFFFE;
 constexpr DWORD kHeaderBytes = kDecodedHeaderBytes;
 constexpr DWORD kTrailingBytes = 8;
 // No codec libsndfile reads from a WAVE file gives more than about ten
@@ -56,14 +55,6 @@ sf_count_t Tell(void* file)
     return static_cast<CMemoryFile*>(file)->m_position;
 }
 
-bool IsSubformat(const WAVEFORMATEX& format, WORD tag)
-{
-    // KSDATAFORMAT_SUBTYPE_PCM / _IEEE_FLOAT: {0000000t-0000-0010-8000-00aa00389b71}
-    static const BYTE tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
-    const BYTE* guid = reinterpret_cast<const BYTE*>(&format) + sizeof(WAVEFORMATEX) + 6;
-    return guid[0] == tag && guid[1] == 0 && memcmp(guid + 2, tail, sizeof tail) == 0;
-}
-
 // Codecs that need libraries of their own, which the decoder is built
 // without on Windows: refused here on every system alike.
 bool NeedsExternalCodec(int subtype)
@@ -76,14 +67,7 @@ bool NeedsExternalCodec(int subtype)
 
 bool PlayableAsStored(const WAVEFORMATEX& format)
 {
-    WORD tag = format.wFormatTag;
-    if (tag == kFormatExtensible) {
-        if (format.cbSize < 22)
-            return false;
-        tag = IsSubformat(format, WAVE_FORMAT_PCM) ? WAVE_FORMAT_PCM
-              : IsSubformat(format, kFormatIeeeFloat) ? kFormatIeeeFloat
-                                                      : 0;
-    }
+    const WORD tag = PlainFormatTag(format);
     const DWORD bits = format.wBitsPerSample;
     const bool whole = format.nChannels > 0 && format.nBlockAlign == DWORD(format.nChannels) * bits / 8;
     if (tag == WAVE_FORMAT_PCM)
