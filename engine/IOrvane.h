@@ -4,11 +4,29 @@
 // windows, then play, stop, query and set volumes in any order, and end the
 // engine with Release. Strings are NUL-terminated 8-bit ANSI text, read and
 // never kept. Volumes are hundredths of a decibel: 0 is full volume, negative
-// values are quieter; both start at -10.
+// values are quieter; both start at -10. The device takes -10000 (silence)
+// to 0: a volume outside that range is kept and read back as given, and
+// played as the nearest end of the range.
+//
+// A sound is cached under a key of at most 259 bytes: "DSF_" and the path for
+// a file, so a path may be at most 255 bytes; "DSH_", the module handle in
+// decimal, "_", the name, "_" and the type for a resource. A longer name is
+// not loaded (the play returns false).
 #ifndef ORVANE_IORVANE_H
 #define ORVANE_IORVANE_H
 
+// This header's version, which is the library's.
+#define ORVANE_VERSION_MAJOR 0
+#define ORVANE_VERSION_MINOR 2
+#define ORVANE_VERSION_PATCH 0
+
+// HWND and HMODULE: the platform's own on Windows; elsewhere the handle
+// types of the one small header installed beside this one.
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include <orvane_wintypes.h>
+#endif
 
 // g++ for Windows gives a virtual destructor two slots, on 32-bit and on
 // 64-bit Windows alike, where hosts built with the platform's own compiler

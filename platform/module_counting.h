@@ -3,6 +3,7 @@
 #ifndef ORVANE_MODULE_COUNTING_H
 #define ORVANE_MODULE_COUNTING_H
 
+#include <windows.h>
 #include <orvane_module.h>
 
 extern "C" long OrvaneCountLoadedResources(HMODULE module);

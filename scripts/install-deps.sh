@@ -8,7 +8,8 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config xz-utils patch libopenal-dev libvorbis-dev libsndfile1-dev)
 case "${1:-build}" in
   build|play) ;;
-  test) packages+=(libgtest-dev libvorbisidec-dev) ;;
+  # libx11-dev: the installed headers are compiled beside X11's.
+  test) packages+=(libgtest-dev libvorbisidec-dev libx11-dev) ;;
   # The cross-builds for 32-bit and 64-bit Windows and Wine to run them
   # (32-bit Wine needs the i386 architecture), with a private PulseAudio
   # server to play into.

@@ -8,9 +8,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh play
 scripts/fetch-tremor.sh build/decoder-sources
 
-echo "== build the player in build/release"
+# The player, and what `cmake --install build/release` installs (the shared
+# library and orvane-info link objects the player's build compiles already).
+echo "== build the player and the library in build/release"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=OFF >/dev/null
-cmake --build build/release -j"$(nproc)" --target orvane-play orvane-demo-sounds
+cmake --build build/release -j"$(nproc)" --target orvane-play orvane-demo-sounds orvane orvane-info
 
 mkdir -p demo
 echo "== make the demo sounds"
@@ -24,8 +26,7 @@ echo "== play the scene"
 status=0
 build/release/tools/orvane-play "${scene[@]}" || status=$?
 if [ "$status" -eq 3 ]; then
-  echo "   no audio output here (the lines above are the audio system looking for one):"
-  echo "   rendering the scene offline instead"
+  echo "   no audio output here: rendering the scene offline instead"
   status=0
   build/release/tools/orvane-play "${scene[@]}" --render demo/scene.wav || status=$?
   [ "$status" -eq 0 ] && echo "== the scene is in $(pwd)/demo/scene.wav (16-bit stereo, 44100 Hz)"

@@ -8,7 +8,9 @@
 #ifndef ORVANE_MODULE_H
 #define ORVANE_MODULE_H
 
-#include <windows.h>
+#include <orvane_wintypes.h>
+
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -18,10 +20,10 @@ extern "C" {
 HMODULE OrvaneCreateMemoryModule(void);
 
 // Copies size bytes into a new resource of the memory module. An entry with
-// the same name and type (in any case) is replaced. Returns FALSE for a
-// directory module, a null name or type, or when out of memory.
-BOOL OrvaneAddModuleResource(HMODULE module, const char* name, const char* type,
-                             const void* bytes, size_t size);
+// the same name and type (in any case) is replaced. Returns nonzero when
+// added; 0 for a directory module, a null name or type, or out of memory.
+int OrvaneAddModuleResource(HMODULE module, const char* name, const char* type,
+                            const void* bytes, size_t size);
 
 // Returns a module over an existing directory, or null when it is not one.
 HMODULE OrvaneOpenDirectoryModule(const char* directory);

@@ -17,6 +17,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
+// The handle types, one definition shared with the installed headers.
+#include <orvane_wintypes.h>
+
 typedef int BOOL;
 typedef unsigned char BYTE;
 typedef uint16_t WORD;
@@ -33,11 +36,6 @@ typedef uintptr_t DWORD_PTR;
 typedef DWORD_PTR* PDWORD_PTR;
 typedef LONG* LPLONG;
 
-struct HWND__;
-typedef struct HWND__* HWND;
-struct HINSTANCE__;
-typedef struct HINSTANCE__* HINSTANCE;
-typedef HINSTANCE HMODULE;
 struct HRSRC__;
 typedef struct HRSRC__* HRSRC;
 typedef HANDLE HGLOBAL;

@@ -7,6 +7,7 @@
 #include <orvane_module.h>
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 
 #include <string>
@@ -23,7 +24,7 @@ void Check(bool condition, const char* what)
         ++g_failures;
 }
 
-float Peak(IOrvane* engine, DWORD frames)
+float Peak(IOrvane* engine, uint32_t frames)
 {
     std::vector<float> out(size_t(frames) * 2);
     if (!OrvaneRenderEngine(engine, out.data(), frames))
