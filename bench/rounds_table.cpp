@@ -63,8 +63,18 @@ std::string RatioText(const Summary& s)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::string arg = argc > 1 ? argv[1] : "";
+    if (arg == "-h" || arg == "--help" || argc > 1) {
+        const bool help = arg == "-h" || arg == "--help";
+        fputs("usage: rounds_table < ROUNDS\n"
+              "Reads the benchmark rounds' lines \"SET ROUND NAME MS\" on standard input\n"
+              "(SET: all or 2cores) and prints each comparison's median per-round ratio,\n"
+              "with its range and number of rounds. scripts/bench.sh runs it.\n",
+              help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     std::string set, name;
     int round;
     double ms;

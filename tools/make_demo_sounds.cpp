@@ -7,6 +7,7 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -74,9 +75,13 @@ std::vector<int16_t> Melody(uint32_t rate)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
+    const bool help = argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0);
+    if (help || argc != 2 || argv[1][0] == '-') {
+        fputs("usage: orvane-demo-sounds FOLDER\n"
+              "Writes the demo scene's sounds into the existing FOLDER: tone.wav, click.wav,\n"
+              "melody.wav and melody.ogg, made by our own code.\n",
+              help ? stdout : stderr);
+        return help ? 0 : 2;
     }
     const std::string folder = argv[1];
     const std::vector<int16_t> melody = Melody(32000);

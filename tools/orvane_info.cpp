@@ -3,21 +3,47 @@
 #include "cache/sound_lookup.h"
 #include "engine/orvane.h"
 #include "tools/sound_diagnosis.h"
+#include "tools/tool_common.h"
 
 #include <orvane_loopback.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 
+namespace {
+
+void PrintUsage(FILE* out)
+{
+    fputs("usage: orvane-info FILE...\n"
+          "Prints each sound's format, size and length, and whether the device plays it;\n"
+          "on standard error, why a file cannot be loaded or played. A FILE's path may be\n"
+          "at most 255 bytes (the longest key of the sound cache).\n"
+          "\n"
+          "  -h, --help     show this help\n"
+          "  --version      show the version\n"
+          "\n"
+          "Exit status: 0 every file loads and plays, 1 one cannot be loaded or played,\n"
+          "2 bad usage.\n",
+          out);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        PrintVersion("orvane-info");
+        return 0;
+    }
     if (argc < 2 || argv[1][0] == '-') {
-        fprintf(stderr,
-                "usage: %s FILE...\n"
-                "Prints each sound's format, size and length, and whether the device plays it.\n"
-                "Exit status: 0 every file loads and plays, 1 one cannot be loaded or played.\n",
-                argv[0]);
+        fputs(argc < 2 ? "orvane-info: no FILE\n" : "orvane-info: unknown option\n", stderr);
+        PrintUsage(stderr);
         return 2;
     }
     // The offline device judges formats as the output device does.

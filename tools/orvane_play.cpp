@@ -4,13 +4,16 @@
 #include "cache/sound_lookup.h"
 #include "tools/sound_diagnosis.h"
 #include "tools/sound_files.h"
+#include "tools/tool_common.h"
 
 #include <orvane_loopback.h>
 
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +28,19 @@ namespace {
 constexpr DWORD kRenderRate = 44100;
 constexpr DWORD kRenderBlock = 441;  // 10 ms
 constexpr double kRenderTail = 1.0;  // seconds of looping background after the last effect
-constexpr double kRenderLimit = 600.0;
+constexpr double kRenderLimit = 600.0;  // seconds: a render's file stays far below 4 GB
+constexpr int kQuietestVolume = -10000;  // the device's range of volumes
+constexpr int kLoudestVolume = 0;
 
-enum ExitCode { kOk = 0, kLoadFailed = 1, kUsage = 2, kNoDevice = 3, kWriteFailed = 4, kRefused = 5 };
+enum ExitCode {
+    kOk = 0,
+    kLoadFailed = 1,
+    kUsage = 2,
+    kNoDevice = 3,
+    kWriteFailed = 4,
+    kRefused = 5,
+    kInterrupted = 130,  // the shells' convention for an end by Ctrl-C
+};
 
 volatile sig_atomic_t g_interrupted = 0;
 
@@ -46,18 +59,29 @@ void PrintUsage(FILE* out)
           "  --loop                     loop the background (until Ctrl-C or --seconds)\n"
           "  --effect-volume MB         effect volume in hundredths of a dB (default -10)\n"
           "  --background-volume MB     background volume in hundredths of a dB (default -10)\n"
+          "                             the device plays -10000 (silence) to 0: a volume\n"
+          "                             outside is kept and played as the nearest end\n"
           "  --interval SECONDS         time between effect starts (default 0.25)\n"
           "  --at SECONDS:KIND:MB       at that time set the volume of KIND (effects or\n"
           "                             background) to MB; may be repeated\n"
           "  --seconds SECONDS          stop after that long\n"
           "  --render OUT.wav           render the scene offline into a 16-bit stereo\n"
-          "                             44100 Hz WAVE file; needs no sound card\n"
+          "                             44100 Hz WAVE file; needs no sound card. A render\n"
+          "                             stops at 600 s, whatever --seconds says\n"
+          "  --device-log               show the audio system's own messages while the\n"
+          "                             device opens (also ORVANE_DEVICE_LOG=1)\n"
           "  -h, --help                 show this help\n"
+          "  --version                  show the version\n"
+          "\n"
+          "A FILE's path may be at most 255 bytes (the longest key of the sound cache).\n"
           "\n"
           "Exit status: 0 played, 1 a sound could not be loaded, 2 bad usage,\n"
           "3 no audio output device, 4 the output file could not be written,\n"
-          "5 a sound loaded but the device cannot play its format. With --render, when\n"
-          "nothing could be heard, no output file is written.\n",
+          "5 a sound loaded but the device cannot play its format, 130 ended by Ctrl-C.\n"
+          "--render writes OUT.wav beside itself under a temporary name and puts it in\n"
+          "place only when the render succeeds: on any failure, when nothing could be\n"
+          "heard or on Ctrl-C, an existing OUT.wav is left as it was. It refuses an\n"
+          "OUT.wav that is one of the sounds it plays.\n",
           out);
 }
 
@@ -77,6 +101,7 @@ struct Scene {
     std::vector<VolumeChange> changes;
     double seconds = -1;  // no limit
     std::string renderPath;
+    bool deviceLog = false;
 };
 
 bool ParseNumber(const char* text, double& value)
@@ -92,6 +117,9 @@ bool ParseVolume(const char* text, int& volume)
     if (!ParseNumber(text, value) || value != double(int(value)))
         return false;
     volume = int(value);
+    if (volume < kQuietestVolume || volume > kLoudestVolume)
+        fprintf(stderr, "orvane-play: volume %d is outside the device's %d..%d; it plays as %d\n", volume,
+                kQuietestVolume, kLoudestVolume, volume < kQuietestVolume ? kQuietestVolume : kLoudestVolume);
     return true;
 }
 
@@ -128,6 +156,11 @@ int ParseArguments(int argc, char** argv, Scene& scene)
         if (arg == "-h" || arg == "--help") {
             PrintUsage(stdout);
             return kOk;
+        } else if (arg == "--version") {
+            PrintVersion("orvane-play");
+            return kOk;
+        } else if (arg == "--device-log") {
+            scene.deviceLog = true;
         } else if (arg == "--loop") {
             scene.loop = true;
         } else if (arg == "--background") {
@@ -163,6 +196,7 @@ int ParseArguments(int argc, char** argv, Scene& scene)
         return fail("nothing to play");
     if (scene.loop && scene.background.empty())
         return fail("--loop needs --background");
+    scene.deviceLog = scene.deviceLog || DeviceLogWanted();
     return -1;
 }
 
@@ -276,20 +310,109 @@ bool WriteWaveHeader(FILE* out, uint32_t pcmBytes)
     return fwrite(header.data(), 1, header.size(), out) == header.size();
 }
 
+// The sound among the scene's inputs that is the output file itself (the same
+// device and inode, whatever the names), or "".
+std::string InputAtOutput(const Scene& scene)
+{
+    struct stat output;
+    if (stat(scene.renderPath.c_str(), &output) != 0)
+        return "";
+    std::vector<std::string> inputs = scene.effects;
+    if (!scene.background.empty())
+        inputs.push_back(scene.background);
+    for (const std::string& input : inputs) {
+        struct stat info;
+        if (stat(input.c_str(), &info) == 0 && info.st_dev == output.st_dev && info.st_ino == output.st_ino)
+            return input;
+    }
+    return "";
+}
+
+// A file written under a temporary name beside its target and renamed onto
+// it by Commit alone: until then the target is untouched, and the temporary
+// file is removed on every other way out.
+class CReplacingFile {
+public:
+    explicit CReplacingFile(const std::string& target) : m_target(target) {}
+    ~CReplacingFile() { Discard(); }
+    CReplacingFile(const CReplacingFile&) = delete;
+    CReplacingFile& operator=(const CReplacingFile&) = delete;
+
+    bool Open()
+    {
+        const size_t slash = m_target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : m_target.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
+        std::string name = folder + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
+        const int fd = mkstemp(&name[0]);
+        if (fd < 0)
+            return false;
+        m_temporary = name;
+        // The mode a new file gets, or the mode of the file it replaces.
+        const mode_t mask = umask(0);
+        umask(mask);
+        struct stat existing;
+        const bool replaces = stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+        fchmod(fd, replaces ? existing.st_mode & 07777 : 0666 & ~mask);
+        m_file = fdopen(fd, "wb");
+        if (m_file == nullptr)
+            close(fd);
+        return m_file != nullptr;
+    }
+
+    FILE* File() { return m_file; }
+
+    bool Commit()
+    {
+        bool written = fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
+        written = fclose(m_file) == 0 && written;
+        m_file = nullptr;
+        if (!written || rename(m_temporary.c_str(), m_target.c_str()) != 0)
+            return false;
+        m_temporary.clear();
+        return true;
+    }
+
+    void Discard()
+    {
+        if (m_file != nullptr)
+            fclose(m_file);
+        m_file = nullptr;
+        if (!m_temporary.empty())
+            unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+
+private:
+    std::string m_target;
+    std::string m_temporary;
+    FILE* m_file = nullptr;
+};
+
 int Render(const Scene& scene, bool showProgress)
 {
-    FILE* out = fopen(scene.renderPath.c_str(), "wb");
-    if (out == nullptr) {
-        fprintf(stderr, "orvane-play: cannot write %s: %s\n", scene.renderPath.c_str(), strerror(errno));
+    const std::string& path = scene.renderPath;
+    const std::string input = InputAtOutput(scene);
+    if (!input.empty()) {
+        fprintf(stderr, "orvane-play: --render %s would overwrite %s, a sound it plays: render into another file\n",
+                path.c_str(), input.c_str());
+        return kUsage;
+    }
+    if (scene.seconds > kRenderLimit)
+        fprintf(stderr, "orvane-play: a render stops at %.0f s; --seconds %g is cut to that\n", kRenderLimit,
+                scene.seconds);
+    CReplacingFile output(path);
+    if (!output.Open()) {
+        fprintf(stderr, "orvane-play: cannot write %s: %s\n", path.c_str(), strerror(errno));
         return kWriteFailed;
     }
+    FILE* out = output.File();
     OrvaneSelectLoopback(kRenderRate, ORVANE_SAMPLES_INT16);
     auto* engine = static_cast<COrvane*>(CreateOrvane());
     if (engine == nullptr || !engine->Initialize(nullptr)) {
         fprintf(stderr, "orvane-play: cannot open the offline renderer\n");
         if (engine != nullptr)
             engine->Release();
-        fclose(out);
         return kNoDevice;
     }
     bool written = WriteWaveHeader(out, 0);
@@ -297,10 +420,15 @@ int Render(const Scene& scene, bool showProgress)
     player.SetRendering();
     std::vector<int16_t> block(kRenderBlock * 2);
     uint64_t frames = 0;
+    bool capped = false;
     while (!g_interrupted) {
         double now = double(frames) / kRenderRate;
-        if (!player.Advance(now) || now >= kRenderLimit)
+        if (!player.Advance(now))
             break;
+        if (now >= kRenderLimit) {
+            capped = scene.seconds < 0;  // a --seconds beyond the cap was told of above
+            break;
+        }
         OrvaneRenderEngine(engine, block.data(), kRenderBlock);
         written = written && fwrite(block.data(), sizeof(int16_t), block.size(), out) == block.size();
         frames += kRenderBlock;
@@ -310,32 +438,34 @@ int Render(const Scene& scene, bool showProgress)
     const bool heard = player.Heard();
     const int status = player.ExitCode();
     engine->Release();
-    if (!heard) {
-        fclose(out);
-        remove(scene.renderPath.c_str());
-        if (showProgress)
-            fputc('\n', stderr);
-        fprintf(stderr, "orvane-play: nothing could be heard; %s not written\n", scene.renderPath.c_str());
-        return status != kOk ? status : kLoadFailed;
-    }
-    fseek(out, 0, SEEK_SET);
-    written = WriteWaveHeader(out, uint32_t(frames * 4)) && written;
-    written = fclose(out) == 0 && written;
     if (showProgress)
         fputc('\n', stderr);
-    if (!written) {
-        fprintf(stderr, "orvane-play: cannot write %s\n", scene.renderPath.c_str());
+    if (g_interrupted) {
+        fprintf(stderr, "orvane-play: interrupted; %s not written\n", path.c_str());
+        return kInterrupted;
+    }
+    if (!heard) {
+        fprintf(stderr, "orvane-play: nothing could be heard; %s not written\n", path.c_str());
+        return status != kOk ? status : kLoadFailed;
+    }
+    if (capped)
+        fprintf(stderr, "orvane-play: the render stopped at its %.0f s limit\n", kRenderLimit);
+    written = fseek(out, 0, SEEK_SET) == 0 && WriteWaveHeader(out, uint32_t(frames * 4)) && written;
+    if (!written || !output.Commit()) {
+        fprintf(stderr, "orvane-play: cannot write %s: %s; it is left as it was\n", path.c_str(), strerror(errno));
         return kWriteFailed;
     }
-    printf("rendered %.2f s into %s\n", double(frames) / kRenderRate, scene.renderPath.c_str());
+    printf("rendered %.2f s into %s\n", double(frames) / kRenderRate, path.c_str());
     return status;
 }
 
 int PlayLive(const Scene& scene, bool showProgress)
 {
     auto* engine = static_cast<COrvane*>(CreateOrvane());
-    if (engine == nullptr || !engine->Initialize(nullptr)) {
-        fprintf(stderr, "orvane-play: no audio output device (use --render OUT.wav to render offline)\n");
+    if (engine == nullptr ||
+        !WithDeviceQuiet(scene.deviceLog, [engine] { return engine->Initialize(nullptr); })) {
+        fprintf(stderr, "orvane-play: no audio output device (use --render OUT.wav to render offline;\n"
+                        "--device-log shows what the audio system said)\n");
         if (engine != nullptr)
             engine->Release();
         return kNoDevice;
@@ -353,8 +483,8 @@ int PlayLive(const Scene& scene, bool showProgress)
     if (showProgress)
         fputc('\n', stderr);
     const int status = player.ExitCode();
-    engine->Release();
-    return status;
+    engine->Release();  // ends every sound
+    return g_interrupted ? int(kInterrupted) : status;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+// The tools' diagnoses of a sound, worked out from the file itself (see sound_diagnosis.h).
 #include "tools/sound_diagnosis.h"
 
+#include "cache/sound_lookup.h"
 #include "loading/ogg_source.h"
 
 #include <errno.h>
@@ -205,6 +207,15 @@ std::string DeviceRefusal(HRESULT result)
 
 std::string WhyNotLoadable(const char* path)
 {
+    // The cache's key is "DSF_" and the path in a fixed buffer: a longer path
+    // is refused before the file is opened.
+    const size_t longestPath = size_t(kTextBufferSize) - sizeof "DSF_";
+    if (strlen(path) > longestPath) {
+        char why[128];
+        snprintf(why, sizeof why, "the path is %zu bytes, too long for a sound key (at most %zu)", strlen(path),
+                 longestPath);
+        return why;
+    }
     std::vector<uint8_t> bytes;
     std::string why;
     if (!ReadWholeFile(path, bytes, why))

@@ -24,7 +24,8 @@ HRESULT AskDevice(IDirectSound* device, const CDSoundData& sound);
 // The device's refusal in words, with its result's name.
 std::string DeviceRefusal(HRESULT result);
 
-// Why the file at path cannot be loaded, from what it holds.
+// Why the file at path cannot be loaded: a path too long for the cache's key,
+// or what the file holds.
 std::string WhyNotLoadable(const char* path);
 
 // The format a RIFF WAVE file stores, described, or "" when it is none.
