@@ -1,15 +1,26 @@
 // The tools tell a user what is wrong with a sound: orvane-info and
 // orvane-play --render run on files whose format the device refuses, or that
-// cannot be loaded, and on good ones.
+// cannot be loaded, and on good ones. --render never loses a file, every
+// tool answers --help, and Ctrl-C ends a play with 130.
+#include "engine/IOrvane.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
 
 #include <fstream>
 #include <sstream>
@@ -123,6 +134,170 @@ TEST(Tools, PlayRendersWhatCanBeHeardAndStillReportsTheRest)
     EXPECT_NE(play.err.find("ulaw.wav loads"), std::string::npos) << play.err;
     EXPECT_NE(play.out.find("rendered"), std::string::npos) << play.out;
     EXPECT_EQ(access(rendered.c_str(), F_OK), 0);
+}
+
+std::set<std::string> FilesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;)
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.insert(entry->d_name);  // a temporary file's name starts with a dot
+    if (dir != nullptr)
+        closedir(dir);
+    return names;
+}
+
+TEST(Tools, RenderLeavesTheOutputAsItWasOnEveryFailure)
+{
+    struct Case {
+        const char* name;
+        const char* arguments;  // OUT is keep.wav, whose bytes are "precious"
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a missing input", "--render keep.wav missing.wav", 1, "keep.wav not written"},
+        {"a sound the device refuses", "--render keep.wav refused.wav", 5, "keep.wav not written"},
+        {"its own input", "--render keep.wav keep.wav", 2, "would overwrite keep.wav"},
+        {"its own input by another name", "--render ./keep.wav --background keep.wav good.wav", 2,
+         "would overwrite keep.wav"},
+        {"its own input through a hard link", "--render keep.wav good.wav link.wav", 2, "would overwrite link.wav"},
+        {"an output that is a folder", "--render folder good.wav", 4, "cannot write folder"},
+    };
+    const Bytes precious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's', '\n'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string keep = dir.Write("keep.wav", precious);
+        dir.Write("good.wav", RiffBuilder().Fmt(2, 44100, 16).Data(8000).Build());
+        dir.Write("refused.wav", RiffBuilder().Chunk("fmt ", FormatBody(1, 720, 44100, 16)).Data(14400).Build());
+        ASSERT_EQ(link(keep.c_str(), (dir.Path() + "/link.wav").c_str()), 0);
+        ASSERT_EQ(mkdir((dir.Path() + "/folder").c_str(), 0755), 0);
+        const std::set<std::string> before = FilesIn(dir.Path());
+
+        ToolRun play = RunTool(dir, "cd " + dir.Path() + " && " + ORVANE_PLAY_TOOL + " " + c.arguments);
+        EXPECT_EQ(play.status, c.status) << play.err;
+        EXPECT_NE(play.err.find(c.says), std::string::npos) << play.err;
+        EXPECT_EQ(ReadText(keep), std::string(precious.begin(), precious.end()));
+        std::set<std::string> after = FilesIn(dir.Path());
+        after.erase("stdout");
+        after.erase("stderr");
+        EXPECT_EQ(after, before) << "no temporary file is left behind";
+        EXPECT_TRUE(FilesIn(dir.Path() + "/folder").empty());
+    }
+}
+
+TEST(Tools, RenderReplacesAnExistingFileOnlyWhenDone)
+{
+    TempDir dir;
+    const std::string keep = dir.Write("keep.wav", Bytes{'o', 'l', 'd'});
+    ASSERT_EQ(chmod(keep.c_str(), 0640), 0);
+    const std::string good = dir.Write("good.wav", RiffBuilder().Fmt(2, 44100, 16).Data(8000).Build());
+    ToolRun play = RunTool(dir, std::string(ORVANE_PLAY_TOOL) + " --render " + keep + " " + good);
+    EXPECT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(ReadText(keep).substr(0, 4), "RIFF");
+    struct stat info;
+    ASSERT_EQ(stat(keep.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "the replaced file's mode is kept";
+    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"keep.wav", "good.wav", "stdout", "stderr"}));
+}
+
+TEST(Tools, HelpAndVersionGoToStandardOutput)
+{
+    char version[32];
+    snprintf(version, sizeof version, "%d.%d.%d", ORVANE_VERSION_MAJOR, ORVANE_VERSION_MINOR, ORVANE_VERSION_PATCH);
+    struct Case {
+        std::string command;
+        std::string says;  // the start of standard output
+    };
+    const Case cases[] = {
+        {std::string(ORVANE_PLAY_TOOL) + " --help", "usage: orvane-play"},
+        {std::string(ORVANE_INFO_TOOL) + " --help", "usage: orvane-info"},
+        {std::string(ORVANE_DEMO_TOOL) + " --help", "usage: orvane-demo-sounds"},
+        {std::string(ORVANE_ROUNDS_TABLE_TOOL) + " --help", "usage: rounds_table"},
+        {std::string(ORVANE_PLAY_TOOL) + " --version", std::string("orvane-play ") + version + "\n"},
+        {std::string(ORVANE_INFO_TOOL) + " --version", std::string("orvane-info ") + version + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TempDir dir;
+        ToolRun run = RunTool(dir, "cd " + dir.Path() + " && " + c.command);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.compare(0, c.says.size(), c.says), 0) << run.out;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"stdout", "stderr"})) << "writes nothing";
+    }
+}
+
+TEST(Tools, APathTooLongForTheKeyIsSaidToBe)
+{
+    TempDir dir;
+    std::string folder = dir.Path();
+    while (folder.size() < 300) {
+        folder += "/" + std::string(60, 'd');
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string path = folder + "/good.wav";
+    const Bytes good = RiffBuilder().Fmt(2, 44100, 16).Data(8000).Build();
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(good.data(), 1, good.size(), file);
+    fclose(file);
+    for (const std::string& command : {std::string(ORVANE_INFO_TOOL) + " " + path,
+                                       std::string(ORVANE_PLAY_TOOL) + " --render " + dir.Path() + "/out.wav " + path}) {
+        ToolRun run = RunTool(dir, command);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("too long for a sound key (at most 255)"), std::string::npos) << run.err;
+    }
+}
+
+// Whether the process has a handler of its own for SIGINT yet.
+bool CatchesInterrupt(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 7, "SigCgt:") == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
+    return false;
+}
+
+TEST(Tools, CtrlCEndsAPlayWithStatus130)
+{
+    TempDir dir;
+    const std::string loop = dir.Write("loop.wav", RiffBuilder().Fmt(2, 44100, 16).Data(176400).Build());
+    const std::string tool = ORVANE_PLAY_TOOL;
+    const std::string err = dir.Path() + "/stderr";
+    char* const argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("--background"),
+                          const_cast<char*>(loop.c_str()), const_cast<char*>("--loop"), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // OpenAL's output that discards the sound in real time: a play with no sound card.
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &files, nullptr, argv, environ), 0);
+    unsetenv("ALSOFT_DRIVERS");
+    posix_spawn_file_actions_destroy(&files);
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!CatchesInterrupt(pid) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the scene
+    kill(pid, SIGINT);
+    int raw = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &raw, WNOHANG)) == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &raw, 0);
+        FAIL() << "orvane-play did not end after SIGINT";
+    }
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal, not by its own exit";
+    EXPECT_EQ(WEXITSTATUS(raw), 130) << ReadText(err);
+    EXPECT_EQ(ReadText(err).find("no audio output"), std::string::npos) << ReadText(err);
 }
 
 }  // namespace
