@@ -1,40 +1,65 @@
 #!/usr/bin/env bash
-# Installs the library as the README's Linux steps say (into $HOME/orvane,
-# with HOME a scratch folder) and builds hosts against that install alone:
-# the README's example with the README's own pkg-config line, run without
-# LD_LIBRARY_PATH; the live and offline hosts through pkg-config; the
-# offline host through CMake's package. Checks what is installed (our
-# headers, the shared library, the tools and the notices; no internal archive
-# and no stand-in header), that the headers compile alone and beside X11's,
-# and that the README's uninstall step leaves no file behind.
-# Arguments: BUILD_DIR DEMO_SOUNDS_TOOL README
+# Follows the README's Linux steps as a new user does, in a scratch source
+# root (with HOME a scratch folder): builds what scripts/play.sh builds, with
+# its own configure and build lines, then runs the commands of the README's
+# "Linux host" section in order, saving its code blocks where it says: the
+# install into $HOME/orvane, the example host built by its pkg-config line
+# and by its CMake project, each run without LD_LIBRARY_PATH, and at the end
+# its uninstall step, which must leave no file behind. Before the uninstall
+# it checks what is installed (our headers, the shared library, the tools and
+# the notices; no internal archive and no stand-in header), that the headers
+# compile alone and beside X11's, the versions, and builds the live and
+# offline test hosts through pkg-config and the offline one through CMake.
+# Arguments: SOURCE_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-demo_tool=$2
-readme=$3
+source=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cxx=${CXX:-c++}
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-# The README's indented command lines under "## Linux host", with its build
-# folder standing for this one.
-readme_step() {
-  awk '/^## / {part = ($0 == "## Linux host")} part && /^    [^ ]/ {sub(/^    /, ""); print}' "$readme" |
-    grep -E "$1" | head -n 1 | sed "s|build/release|$build|g"
-}
-install_step=$(readme_step '^cmake --install ')
-build_step=$(readme_step '^c\+\+ host\.cpp ')
-uninstall_step=$(readme_step 'install_manifest\.txt')
-[ -n "$install_step" ] && [ -n "$build_step" ] && [ -n "$uninstall_step" ] ||
-  fail "the install, build and uninstall steps under '## Linux host' in $readme"
+root="$work/root"
+mkdir -p "$root"
 export HOME="$work/home"
 mkdir -p "$HOME"
 prefix="$HOME/orvane"
 
-echo "== the README's install step: $install_step"
-(cd "$HOME" && eval "$install_step") >/dev/null
+echo "== scripts/play.sh's build, into a fresh build/release"
+play_build=$(grep -E '^cmake ' "$source/scripts/play.sh" |
+  sed "s|build/release|$root/build/release|g; s|-j\"\$(nproc)\"|-j4|")
+grep -q -- '--target' <<<"$play_build" || fail "no build line in scripts/play.sh"
+echo "$play_build"
+(cd "$source" && eval "$play_build") >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "play.sh's build"; }
+
+# The README's "Linux host" section as a script: its indented lines are
+# commands, and each code block is saved into the $HOME/... file the text
+# before it names.
+awk '
+  /^## / { part = ($0 == "## Linux host"); next }
+  !part { next }
+  fence { if (/^```/) { print "ORVANE_README_FILE"; fence = 0 } else print; next }
+  /^```/ {
+    if (target == "") { print "echo \"a code block without a file to save it in\" >&2; exit 1"; exit }
+    print "cat > \"" target "\" <<'"'"'ORVANE_README_FILE'"'"'"; fence = 1; target = ""; next
+  }
+  /^    [^ ]/ { sub(/^    /, ""); print; target = ""; next }
+  {
+    line = $0
+    while (match(line, /`\$HOME\/[^`]+`/)) { target = substr(line, RSTART + 1, RLENGTH - 2); line = substr(line, RSTART + RLENGTH) }
+  }' "$source/README.md" >"$work/steps.sh"
+sed -n '1,/install_manifest/{/install_manifest/!p}' "$work/steps.sh" >"$work/use.sh"
+sed -n '/install_manifest/,$p' "$work/steps.sh" >"$work/uninstall.sh"
+for wanted in '^cmake --install build/release --prefix ' '^c\+\+ host\.cpp .*pkg-config --cflags --libs orvane' \
+              '^\./a\.out$' '^cmake --build ' '^cat > "\$HOME/.*/host\.cpp"' '^cat > "\$HOME/.*/CMakeLists\.txt"'; do
+  grep -qE "$wanted" "$work/use.sh" || fail "no step matching /$wanted/ under '## Linux host' in the README"
+done
+[ -s "$work/uninstall.sh" ] || fail "no uninstall step under '## Linux host' in the README"
+
+echo "== the README's steps, in order"
+(cd "$root" && env -u LD_LIBRARY_PATH bash -euxo pipefail "$work/use.sh") 2>&1 | tee "$work/use.log"
+[ "$(grep -c '^rendered one second of click.wav over melody.ogg$' "$work/use.log")" -eq 2 ] ||
+  fail "the README's host did not run both ways"
 pcdir=$(ls -d "$prefix"/lib*/pkgconfig | head -n 1)
 
 echo "== what is installed"
@@ -73,18 +98,12 @@ for order in "$ours$x11" "$x11$ours"; do
     $cxx -std=c++17 -Wall -Wextra -Werror -fsyntax-only -x c++ - $cflags
 done
 
-"$demo_tool" "$work" >/dev/null
+"$root/build/release/tools/orvane-demo-sounds" "$work" >/dev/null
 mkdir -p "$work/module/WAVE"
 cp "$work/click.wav" "$work/module/WAVE/click.wav"
 cp "$work/melody.ogg" "$work/module/"
 
-echo "== the README's Linux host example, built by its pkg-config line: $build_step"
-awk '/^## Linux host/ {part = 1} part && /^```cpp/ {code = 1; next} code && /^```/ {exit} code' "$readme" \
-  > "$work/module/host.cpp"
-[ -s "$work/module/host.cpp" ] || fail "no example under '## Linux host' in $readme"
-(cd "$work/module" && eval "$build_step" && env -u LD_LIBRARY_PATH ./a.out)
-
-echo "== hosts through pkg-config"
+echo "== the test hosts through pkg-config"
 # shellcheck disable=SC2086
 $cxx -std=c++17 -Wall -Wextra -o "$work/host" "$here/host.cpp" $flags
 # shellcheck disable=SC2086
@@ -93,12 +112,12 @@ $cxx -std=c++17 -Wall -Wextra -o "$work/render_host" "$here/render_host.cpp" $fl
 ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} env -u LD_LIBRARY_PATH "$work/host" "$work/click.wav" 0.06
 env -u LD_LIBRARY_PATH "$work/render_host" "$work/module"
 
-echo "== host through CMake's package"
+echo "== the offline test host through CMake's package"
 CXX=$cxx cmake -S "$here" -B "$work/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake-host" >/dev/null
-"$work/cmake-host/render_host" "$work/module"
+env -u LD_LIBRARY_PATH "$work/cmake-host/render_host" "$work/module"
 
-echo "== the README's uninstall step: $uninstall_step"
-(cd "$HOME" && eval "$uninstall_step")
+echo "== the README's uninstall step"
+(cd "$root" && bash -euxo pipefail "$work/uninstall.sh")
 left=$(find "$prefix" -type f -o -type l)
 [ -z "$left" ] || fail "the uninstall step left: $left"
