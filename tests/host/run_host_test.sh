@@ -78,6 +78,11 @@ version=$(awk '/#define ORVANE_VERSION_(MAJOR|MINOR|PATCH) / {v = v (v == "" ? "
 for tool in orvane-play orvane-info; do
   "$prefix/bin/$tool" --version | grep -qx "$tool $version" || fail "$tool --version does not say $version"
 done
+# The version written by hand beside the header's: the README's first lines
+# and the newest entry of the changelog.
+grep -qF "Version $version " <<<"$(head -n 8 "$source/README.md")" || fail "the README does not say version $version"
+[ "$(grep -m 1 '^## ' "$source/CHANGELOG.md" | awk '{print $2}')" = "$version" ] ||
+  fail "the newest entry of CHANGELOG.md is not $version"
 PKG_CONFIG_PATH="$pcdir" pkg-config --modversion orvane | grep -qx "$version" || fail "orvane.pc is not $version"
 ls "$prefix"/lib*/liborvane.so."$version" >/dev/null || fail "no liborvane.so.$version"
 
