@@ -71,8 +71,7 @@ bool COrvane::SetEffectVolume(int volume)
 {
     m_effectVolume = volume;
     for (CDSoundBuffer& channel : m_effectChannels)
-        if (channel.m_buffer != nullptr)
-            channel.m_buffer->SetVolume(volume);
+        channel.SetVolume(volume);
     return true;
 }
 
@@ -84,8 +83,7 @@ int COrvane::GetEffectVolume()
 bool COrvane::SetBackgroundVolume(int volume)
 {
     m_backgroundVolume = volume;
-    if (m_backgroundChannel.m_buffer != nullptr)
-        m_backgroundChannel.m_buffer->SetVolume(volume);
+    m_backgroundChannel.SetVolume(volume);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/module_counting.h"
 
+#include <limits.h>
 #include <math.h>
 
 namespace {
@@ -142,12 +143,44 @@ TEST_F(Engine, VolumesApplyToPlayingAndLaterSoundsOfTheirKindOnly)
     m_engine->PlayEffectFile(effect.c_str(), false);
     EXPECT_NEAR(LevelAfter(kSettleFrames).left, 2 * kLevel * Gain(-600), kTolerance) << "later effects too";
 
-    // A volume the device refuses is stored anyway; playing sounds keep theirs.
-    EXPECT_TRUE(m_engine->SetEffectVolume(-20000));
-    EXPECT_EQ(m_engine->GetEffectVolume(), -20000);
-    EXPECT_NEAR(LevelAfter(kSettleFrames).left, 2 * kLevel * Gain(-600), kTolerance);
     EXPECT_TRUE(m_engine->SetBackgroundVolume(-10000));
     EXPECT_NEAR(LevelAfter(kSettleFrames).right, 0.0f, kTolerance) << "-10000 is silence";
+}
+
+// Volumes outside the device's -10000..0 reach it clamped, set before a play
+// or while it plays; the engine keeps and reports the host's value. Played
+// on all ten effect channels, so a channel the change skips is heard.
+TEST_F(Engine, VolumesBeyondTheDevicesRangePlayClampedAndAreReportedAsSet)
+{
+    std::string effect = Sound("left.wav", LevelWave(4 * kOutputRate, 1000, 0));
+    std::string background = Sound("right.wav", LevelWave(4 * kOutputRate, 0, 1000));
+    const float one = 1000 / 32768.0f;
+    struct Case {
+        int volume;
+        float gain;
+    } cases[] = {{-10001, 0.0f}, {-20000, 0.0f}, {INT_MIN, 0.0f}, {1, 1.0f}, {INT_MAX, 1.0f}};
+    for (const Case& c : cases) {
+        for (bool whilePlaying : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.volume << (whilePlaying ? " while playing" : " before the play"));
+            m_engine->StopAllEffects();
+            EXPECT_TRUE(m_engine->SetEffectVolume(whilePlaying ? -600 : c.volume));
+            EXPECT_TRUE(m_engine->SetBackgroundVolume(whilePlaying ? -600 : c.volume));
+            for (int i = 0; i < kEffectChannels; ++i)
+                ASSERT_TRUE(m_engine->PlayEffectFile(effect.c_str(), false));
+            ASSERT_TRUE(m_engine->PlayBackgroundFile(background.c_str(), false));
+            if (whilePlaying) {
+                Level before = LevelAfter(kSettleFrames);
+                ASSERT_NEAR(before.left, kEffectChannels * one * Gain(-600), kTolerance);
+                EXPECT_TRUE(m_engine->SetEffectVolume(c.volume));
+                EXPECT_TRUE(m_engine->SetBackgroundVolume(c.volume));
+            }
+            Level level = LevelAfter(kSettleFrames);
+            EXPECT_NEAR(level.left, kEffectChannels * one * c.gain, kTolerance);
+            EXPECT_NEAR(level.right, one * c.gain, kTolerance);
+            EXPECT_EQ(m_engine->GetEffectVolume(), c.volume);
+            EXPECT_EQ(m_engine->GetBackgroundVolume(), c.volume);
+        }
+    }
 }
 
 TEST_F(Engine, ResourcesPlayWithWaveAsTheDefaultType)
