@@ -30,7 +30,11 @@ void COrvane::DestroySounds()
 
 bool COrvane::Initialize(HWND window)
 {
-    // A device already held is not looked at: each call makes a new one.
+    // A second call keeps the device, with its buffers and the sounds they
+    // play, and only gives it the new window; a refused window leaves it
+    // as it was. One device per engine, however often this is called.
+    if (m_directSound != nullptr)
+        return SUCCEEDED(m_directSound->SetCooperativeLevel(window, DSSCL_NORMAL));
     if (FAILED(DirectSoundCreate(nullptr, &m_directSound, nullptr)) || m_directSound == nullptr) {
         m_directSound = nullptr;
         return false;
