@@ -18,8 +18,10 @@ extern "C" {
 HMODULE OrvaneCreateMemoryModule(void);
 
 // Copies size bytes into a new resource of the memory module. An entry with
-// the same name and type (in any case) is replaced. Returns FALSE for a
-// directory module, a null name or type, or when out of memory.
+// the same name and type (in any case) is replaced; a name or type below
+// 0x10000 (MAKEINTRESOURCEA(n), RT_RCDATA) is the one named "#n", as on
+// Windows. Returns FALSE for a directory module, a null name or type, or
+// when out of memory.
 BOOL OrvaneAddModuleResource(HMODULE module, const char* name, const char* type,
                              const void* bytes, size_t size);
 
