@@ -39,7 +39,7 @@ TEST_F(OggEngine, AnOggSoundPlayedTwiceIsDecodedOnce)
 TEST_F(OggEngine, DecodedWaveFormatsAreHeard)
 {
     for (const char* name : {"ulaw.wav", "alaw.wav", "ms-adpcm.wav", "ima-adpcm.wav", "gsm610.wav", "double.wav",
-                             "pcm12.wav"}) {
+                             "pcm12.wav", "pcm16-align2.wav"}) {
         SCOPED_TRACE(name);
         m_engine->StopAllEffects();
         Render(kSettleFrames);

@@ -64,9 +64,9 @@ TEST(DecodedWave, EachFormatLoadsAsLibsndfileDecodesIt)
         WORD tag;
     } cases[] = {{"ulaw.wav", 1, 8000, 0},          {"alaw.wav", 2, 8000, 0},
                  {"ms-adpcm.wav", 1, 22050, 0},     {"ima-adpcm.wav", 2, 22050, 0},
-                 {"gsm610.wav", 1, 8000, 0},
+                 {"gsm610.wav", 1, 8000, 0},        {"gsm610-long.wav", 1, 8000, 0},
                  {"double.wav", 2, 44100, 0},       {"pcm12.wav", 1, 16000, 0},
-};
+                 {"pcm16-align2.wav", 2, 22050, 0}, {"mpeg3.wav", 2, 44100, 0x55}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes image = ReadAll(Fixture(c.name));
