@@ -135,11 +135,11 @@ bool PlayableAsStored(const WAVEFORMATEX& format)
 bool DecodeWaveSound(const WAVEFORMATEX& format, DWORD formatSize, const BYTE* pcm, DWORD pcmSize,
                      CDSoundData* record)
 {
-    // The "fmt " bytes known to lie in the record's memory: 16 for PCM (its
-    // cbSize means nothing), else the chunk's own up to the end of cbSize's
-    // extra bytes, and never fewer than 16 (a short chunk's copy is zeroed).
-    const uint64_t withExtra = std::min<uint64_t>(formatSize, sizeof(WAVEFORMATEX) + format.cbSize);
-    const uint64_t formatBytes = format.wFormatTag == WAVE_FORMAT_PCM ? 16 : std::max<uint64_t>(16, withExtra);
+    // The "fmt " chunk's own bytes that the record holds: 16 for PCM (its
+    // cbSize means nothing), else up to the end of cbSize's extra bytes. A
+    // chunk too short for libsndfile stays as short as it is.
+    const uint64_t formatBytes =
+        std::min<uint64_t>(formatSize, format.wFormatTag == WAVE_FORMAT_PCM ? 16 : sizeof(WAVEFORMATEX) + format.cbSize);
     static const BYTE kPad[1] = {0};
     BYTE head[20];
     BYTE dataHead[8];
