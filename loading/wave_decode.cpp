@@ -75,6 +75,7 @@ sf_count_t Tell(void* file)
     return static_cast<CSoundImage*>(file)->m_position;
 }
 
+// A RIFF size field; a sum beyond 32 bits says "to the end".
 void PutLittleEndian32(BYTE* at, uint64_t value)
 {
     const DWORD v = DWORD(std::min<uint64_t>(value, 0xFFFFFFFFu));
@@ -94,7 +95,7 @@ bool NeedsExternalCodec(int subtype)
 // clipped to full scale, and silence for NaN.
 short FloatToShort(double x)
 {
-    if (!(x == x))
+    if (std::isnan(x))
         return 0;
     return short(std::lround(std::clamp(x, -1.0, 1.0) * 32767.0));
 }
