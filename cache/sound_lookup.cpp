@@ -1,9 +1,9 @@
+// The sound cache: key text, its hashes, and the load on a first use.
 #include "sound_lookup.h"
 
 #include "../engine/orvane.h"
 #include "ui_hash.h"
 
-#include <inttypes.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -21,19 +21,60 @@ int FormatText(char* buffer, int size, const char* format, ...)
     return written;
 }
 
+namespace {
+
+// The decimal digits of value, written by hand: every C runtime the DLLs
+// meet formats 32-bit values alike, not all of them 64-bit ones.
+const char* DecimalText(uint64_t value, char (&buffer)[21])
+{
+    char* digit = buffer + sizeof buffer;
+    *--digit = '\0';
+    do {
+        *--digit = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return digit;
+}
+
+}  // namespace
+
+const char* ResourceText(const char* nameOrId, char (&buffer)[kResourceIdTextSize])
+{
+    if (!IS_INTRESOURCE(nameOrId))
+        return nameOrId;
+    char digits[21];
+    buffer[0] = '#';
+    strcpy(buffer + 1, DecimalText(uint64_t(reinterpret_cast<uintptr_t>(nameOrId)), digits));
+    return buffer;
+}
+
+int FormatSoundKey(char (&key)[kTextBufferSize], HMODULE module, const char* name, const char* type)
+{
+    if (type == nullptr)
+        return FormatText(key, kTextBufferSize, "DSF_%s", name);
+    // The whole handle value goes into the key: on 32-bit Windows that is
+    // the unsigned 32-bit decimal; on 64-bit systems no two modules share one.
+    char digits[21];
+    return FormatText(key, kTextBufferSize, "DSH_%s_%s_%s",
+                      DecimalText(uint64_t(reinterpret_cast<uintptr_t>(module)), digits), name, type);
+}
+
 CDSoundData* FindOrLoadSound(HMODULE module, const char* name, COrvane* engine, const char* type)
 {
     char key[kTextBufferSize];
     memset(key, 0, sizeof key);
-    if (name == nullptr || name[0] == '\0')
+    if (name == nullptr)
         return nullptr;
-    // The whole handle value goes into the key: on 32-bit Windows that is
-    // the unsigned 32-bit decimal; on 64-bit systems no two modules share one.
-    int written = type == nullptr
-                      ? FormatText(key, kTextBufferSize, "DSF_%s", name)
-                      : FormatText(key, kTextBufferSize, "DSH_%" PRIuPTR "_%s_%s",
-                                   reinterpret_cast<uintptr_t>(module), name, type);
-    if (written < 0)
+    // A resource's number and its "#n" text name one resource, and one key.
+    char nameId[kResourceIdTextSize];
+    char typeId[kResourceIdTextSize];
+    if (type != nullptr) {
+        name = ResourceText(name, nameId);
+        type = ResourceText(type, typeId);
+    }
+    if (name[0] == '\0')
+        return nullptr;
+    if (FormatSoundKey(key, module, name, type) < 0)
         return nullptr;  // a cut key would name another sound
 
     const CUIHash& hash = CUIHash::Instance();

@@ -43,7 +43,9 @@ public:
     // engine. The pointer is invalid afterwards.
     virtual void Release() = 0;
     // Creates the sound device for the window. False when there is none or
-    // it refuses the window; may be retried.
+    // it refuses the window; may be retried. Called again on an engine that
+    // has its device, it keeps that device and what plays on it, and gives
+    // it the new window (false, and the device as it was, when refused).
     virtual bool Initialize(HWND window) = 0;
     // Stops every effect channel. Always true.
     virtual bool StopAllEffects() = 0;

@@ -30,7 +30,11 @@ void COrvane::DestroySounds()
 
 bool COrvane::Initialize(HWND window)
 {
-    // A device already held is not looked at: each call makes a new one.
+    // A second call keeps the device, with its buffers and the sounds they
+    // play, and only gives it the new window; a refused window leaves it
+    // as it was. One device per engine, however often this is called.
+    if (m_directSound != nullptr)
+        return SUCCEEDED(m_directSound->SetCooperativeLevel(window, DSSCL_NORMAL));
     if (FAILED(DirectSoundCreate(nullptr, &m_directSound, nullptr)) || m_directSound == nullptr) {
         m_directSound = nullptr;
         return false;
@@ -71,8 +75,7 @@ bool COrvane::SetEffectVolume(int volume)
 {
     m_effectVolume = volume;
     for (CDSoundBuffer& channel : m_effectChannels)
-        if (channel.m_buffer != nullptr)
-            channel.m_buffer->SetVolume(volume);
+        channel.SetVolume(volume);
     return true;
 }
 
@@ -84,8 +87,7 @@ int COrvane::GetEffectVolume()
 bool COrvane::SetBackgroundVolume(int volume)
 {
     m_backgroundVolume = volume;
-    if (m_backgroundChannel.m_buffer != nullptr)
-        m_backgroundChannel.m_buffer->SetVolume(volume);
+    m_backgroundChannel.SetVolume(volume);
     return true;
 }
 

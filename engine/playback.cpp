@@ -34,8 +34,15 @@ CDSoundData* COrvane::FindFileSound(const char* path)
 
 CDSoundData* COrvane::FindResourceSound(HMODULE module, const char* name, const char* type)
 {
-    if (m_directSound == nullptr || name == nullptr || name[0] == '\0')
+    if (m_directSound == nullptr || name == nullptr)
         return nullptr;
+    char nameId[kResourceIdTextSize];
+    char typeId[kResourceIdTextSize];
+    name = ResourceText(name, nameId);
+    if (name[0] == '\0')
+        return nullptr;
+    if (type != nullptr)
+        type = ResourceText(type, typeId);  // RT_RCDATA is "#10"
     char typeBuffer[kTextBufferSize];
     memset(typeBuffer, 0, sizeof typeBuffer);
     strcpy(typeBuffer, "WAVE");

@@ -76,8 +76,18 @@ bool CDSoundBuffer::Play(bool loop, LONG volume)
     if (m_buffer == nullptr)
         return false;
     m_buffer->SetCurrentPosition(0);
-    m_buffer->SetVolume(volume);
+    SetVolume(volume);
     return SUCCEEDED(m_buffer->Play(0, 0, loop ? DSBPLAY_LOOPING : 0));
+}
+
+bool CDSoundBuffer::SetVolume(LONG volume)
+{
+    if (m_buffer == nullptr)
+        return false;
+    // The device refuses values outside its range and keeps the old level:
+    // a host fading past -10000 must hear silence, not the level before.
+    const LONG deviceVolume = volume < DSBVOLUME_MIN ? DSBVOLUME_MIN : volume > DSBVOLUME_MAX ? DSBVOLUME_MAX : volume;
+    return SUCCEEDED(m_buffer->SetVolume(deviceVolume));
 }
 
 bool CDSoundBuffer::Stop()

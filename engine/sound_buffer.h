@@ -22,6 +22,9 @@ public:
     bool Fill(const BYTE* pcm, DWORD pcmSize, BYTE silence = 0);
     // Starts from the first byte at the volume. False when empty or refused.
     bool Play(bool loop, LONG volume);
+    // Hands the device the volume within the -10000..0 it takes: above 0
+    // plays at 0 dB, below -10000 is silent. False when empty or refused.
+    bool SetVolume(LONG volume);
     // True unless the device refuses to stop a playing buffer.
     bool Stop();
     bool IsPlaying();

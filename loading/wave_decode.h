@@ -13,10 +13,13 @@
 // header with either of them as its subformat.
 bool PlayableAsStored(const WAVEFORMATEX& format);
 
-// Decodes the RIFF WAVE image into a new block for `record` (m_block,
+// Decodes the sound the chunk walk chose, its "fmt " chunk (`format`, of
+// `formatSize` bytes as stored) and its samples, whatever else the image
+// holds or in which order, into a new block for `record` (m_block,
 // m_format, m_pcm, m_pcmSize; its old block is left to the caller). False,
-// with the record untouched, when libsndfile cannot read the image or it
+// with the record untouched, when libsndfile cannot read the sound or it
 // holds no frames.
-bool DecodeWaveImage(const BYTE* image, DWORD imageSize, CDSoundData* record);
+bool DecodeWaveSound(const WAVEFORMATEX& format, DWORD formatSize, const BYTE* pcm, DWORD pcmSize,
+                     CDSoundData* record);
 
 #endif

@@ -198,7 +198,8 @@ bool LoadSoundFile(const char* path, CDSoundData* record)
         KeepShortFormat(record, formatSize);
         // A format the device cannot take is decoded into a block of its
         // own; what the decoder cannot read stays as stored.
-        if (!PlayableAsStored(*record->m_format) && DecodeWaveImage(block, filled, record))
+        if (!PlayableAsStored(*record->m_format) &&
+            DecodeWaveSound(*record->m_format, formatSize, record->m_pcm, record->m_pcmSize, record))
             DeleteSoundBlock(block);
         return true;
     }
@@ -240,7 +241,8 @@ bool LoadSoundResource(HMODULE module, const char* name, const char* type, CDSou
     if (FindWaveChunks(data, size, size, &record->m_format, &record->m_pcm, &record->m_pcmSize, &formatSize)) {
         KeepShortFormat(record, formatSize);
         // Decoded, the sound no longer needs the resource, as an Ogg one.
-        if (!PlayableAsStored(*record->m_format) && DecodeWaveImage(data, size, record)) {
+        if (!PlayableAsStored(*record->m_format) &&
+            DecodeWaveSound(*record->m_format, formatSize, record->m_pcm, record->m_pcmSize, record)) {
             FreeResource(record->m_resource);
             record->m_resource = nullptr;
         }

@@ -17,6 +17,7 @@
 //     output is clipped, never compressed.
 // Memory is never lost here, so Lock never reports DSERR_BUFFERLOST.
 #include <dsound.h>
+#include "device_counting.h"
 #include "loopback_device.h"
 
 #define AL_ALEXT_PROTOTYPES
@@ -37,6 +38,8 @@ namespace {
 constexpr WORD kFormatIeeeFloat = 3;
 constexpr WORD kFormatExtensible = 0xFFFE;
 constexpr WORD kExtensibleExtraBytes = 22;
+
+std::atomic<long> g_liveDevices{0};  // for the tests' count
 
 DWORD g_loopbackRate = 0;
 OrvaneSampleType g_loopbackType = ORVANE_SAMPLES_FLOAT32;
@@ -189,6 +192,7 @@ public:
     CAlDevice(ALCdevice* device, ALCcontext* context, bool loopback)
         : m_device(device), m_context(context), m_loopback(loopback)
     {
+        ++g_liveDevices;
     }
 
     void AddRef() { ++m_references; }
@@ -216,6 +220,7 @@ private:
         // Only scopes make the context current, and each has ended.
         alcDestroyContext(m_context);
         alcCloseDevice(m_device);
+        --g_liveDevices;
     }
 
     // Atomic: buffers of engines on other threads never share a device, but
@@ -483,6 +488,11 @@ extern "C" HRESULT WINAPI DirectSoundCreate(LPCGUID deviceGuid, LPDIRECTSOUND* d
     }
     *directSound = created;
     return DS_OK;
+}
+
+extern "C" long OrvaneCountLiveDevices(void)
+{
+    return g_liveDevices.load();
 }
 
 extern "C" void OrvaneSelectLoopback(DWORD sampleRate, enum OrvaneSampleType type)

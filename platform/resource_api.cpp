@@ -9,6 +9,7 @@
 #include "module_counting.h"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <string.h>
 #include <strings.h>
 
@@ -78,6 +79,16 @@ void Unregister(CResourceModule* module)
 bool SameText(const std::string& a, const char* b)
 {
     return strcasecmp(a.c_str(), b) == 0;
+}
+
+// A name or type below 0x10000 is the number n, the one named "#n", as
+// Windows reads it; text is itself. Not for null.
+const char* TextOf(LPCSTR nameOrId, char (&buffer)[8])
+{
+    if (!IS_INTRESOURCE(nameOrId))
+        return nameOrId;
+    snprintf(buffer, sizeof buffer, "#%u", unsigned(reinterpret_cast<uintptr_t>(nameOrId)));
+    return buffer;
 }
 
 CResourceEntry* FindEntry(CResourceModule& module, const char* name, const char* type)
@@ -159,6 +170,10 @@ extern "C" BOOL OrvaneAddModuleResource(HMODULE module, const char* name, const 
     if (owner == nullptr || owner->m_isDirectory || name == nullptr || type == nullptr ||
         (bytes == nullptr && size > 0))
         return FALSE;
+    char nameId[8];
+    char typeId[8];
+    name = TextOf(name, nameId);
+    type = TextOf(type, typeId);
     try {
         auto entry = std::make_unique<CResourceEntry>();
         entry->m_name = name;
@@ -217,6 +232,10 @@ extern "C" HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
     CResourceModule* owner = ModuleOf(module);
     if (owner == nullptr || owner->m_destroyed || name == nullptr || type == nullptr)
         return nullptr;
+    char nameId[8];
+    char typeId[8];
+    name = TextOf(name, nameId);
+    type = TextOf(type, typeId);
     CResourceEntry* entry = FindEntry(*owner, name, type);
     if (entry == nullptr && owner->m_isDirectory) {
         try {

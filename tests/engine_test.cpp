@@ -1,9 +1,16 @@
 // The engine on a loopback device: channels, background, volumes, lifecycle.
 #include "support/loopback_engine.h"
 
+#include "platform/device_counting.h"
 #include "platform/module_counting.h"
 
+#include <dirent.h>
+#include <limits.h>
 #include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +23,22 @@ float Gain(int volume)
 }
 
 using Engine = LoopbackEngine;
+
+// Engines off the loopback device play on OpenAL Soft's null driver, which
+// needs no sound card. It is chosen before the process opens its first
+// device, unless the environment names a driver already.
+const bool g_nullDriver = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
+
+int CountThreads()
+{
+    int threads = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* task = readdir(tasks))
+            threads += task->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return threads;
+}
 
 // Buffers are made afresh for every play, so a channel's sound is told by
 // its length: a short sound has ended where a long one still plays.
@@ -142,12 +165,44 @@ TEST_F(Engine, VolumesApplyToPlayingAndLaterSoundsOfTheirKindOnly)
     m_engine->PlayEffectFile(effect.c_str(), false);
     EXPECT_NEAR(LevelAfter(kSettleFrames).left, 2 * kLevel * Gain(-600), kTolerance) << "later effects too";
 
-    // A volume the device refuses is stored anyway; playing sounds keep theirs.
-    EXPECT_TRUE(m_engine->SetEffectVolume(-20000));
-    EXPECT_EQ(m_engine->GetEffectVolume(), -20000);
-    EXPECT_NEAR(LevelAfter(kSettleFrames).left, 2 * kLevel * Gain(-600), kTolerance);
     EXPECT_TRUE(m_engine->SetBackgroundVolume(-10000));
     EXPECT_NEAR(LevelAfter(kSettleFrames).right, 0.0f, kTolerance) << "-10000 is silence";
+}
+
+// Volumes outside the device's -10000..0 reach it clamped, set before a play
+// or while it plays; the engine keeps and reports the host's value. Played
+// on all ten effect channels, so a channel the change skips is heard.
+TEST_F(Engine, VolumesBeyondTheDevicesRangePlayClampedAndAreReportedAsSet)
+{
+    std::string effect = Sound("left.wav", LevelWave(4 * kOutputRate, 1000, 0));
+    std::string background = Sound("right.wav", LevelWave(4 * kOutputRate, 0, 1000));
+    const float one = 1000 / 32768.0f;
+    struct Case {
+        int volume;
+        float gain;
+    } cases[] = {{-10001, 0.0f}, {-20000, 0.0f}, {INT_MIN, 0.0f}, {1, 1.0f}, {INT_MAX, 1.0f}};
+    for (const Case& c : cases) {
+        for (bool whilePlaying : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.volume << (whilePlaying ? " while playing" : " before the play"));
+            m_engine->StopAllEffects();
+            EXPECT_TRUE(m_engine->SetEffectVolume(whilePlaying ? -600 : c.volume));
+            EXPECT_TRUE(m_engine->SetBackgroundVolume(whilePlaying ? -600 : c.volume));
+            for (int i = 0; i < kEffectChannels; ++i)
+                ASSERT_TRUE(m_engine->PlayEffectFile(effect.c_str(), false));
+            ASSERT_TRUE(m_engine->PlayBackgroundFile(background.c_str(), false));
+            if (whilePlaying) {
+                Level before = LevelAfter(kSettleFrames);
+                ASSERT_NEAR(before.left, kEffectChannels * one * Gain(-600), kTolerance);
+                EXPECT_TRUE(m_engine->SetEffectVolume(c.volume));
+                EXPECT_TRUE(m_engine->SetBackgroundVolume(c.volume));
+            }
+            Level level = LevelAfter(kSettleFrames);
+            EXPECT_NEAR(level.left, kEffectChannels * one * c.gain, kTolerance);
+            EXPECT_NEAR(level.right, one * c.gain, kTolerance);
+            EXPECT_EQ(m_engine->GetEffectVolume(), c.volume);
+            EXPECT_EQ(m_engine->GetBackgroundVolume(), c.volume);
+        }
+    }
 }
 
 TEST_F(Engine, ResourcesPlayWithWaveAsTheDefaultType)
@@ -284,6 +339,66 @@ TEST(EngineLifecycle, InitializesWithoutAWindowAndKeepsTheVolumeSetBefore)
     EXPECT_NEAR(out.back(), kLevel * Gain(-600), kTolerance) << "the volume set before Initialize applies";
     engine->Release();
     OrvaneSelectLoopback(0, ORVANE_SAMPLES_FLOAT32);
+}
+
+TEST_F(Engine, ARepeatedInitializeKeepsTheOneDeviceAndWhatPlaysOnIt)
+{
+    std::string effect = Sound("left.wav", LevelWave(4 * kOutputRate, 1000, 0));
+    std::string background = Sound("right.wav", LevelWave(500, 0, 1000));
+    const long devices = OrvaneCountLiveDevices();
+    ASSERT_TRUE(m_engine->PlayEffectFile(effect.c_str(), false));
+    ASSERT_TRUE(m_engine->PlayBackgroundFile(background.c_str(), true));
+    Render(kSettleFrames);
+    IDirectSound* device = m_engine->m_directSound;
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(m_engine->Initialize(i % 2 == 0 ? nullptr : TestWindow())) << i;
+    EXPECT_EQ(m_engine->m_directSound, device);
+    EXPECT_EQ(OrvaneCountLiveDevices(), devices);
+    EXPECT_TRUE(m_engine->IsBackgroundPlaying());
+    Level kept = LevelAfter(kSettleFrames);
+    EXPECT_NEAR(kept.left, Gain(-10) * 1000 / 32768.0f, kTolerance) << "the effect plays on";
+    EXPECT_NEAR(kept.right, Gain(-10) * 1000 / 32768.0f, kTolerance) << "the background plays on";
+    ASSERT_TRUE(m_engine->PlayEffectFile(effect.c_str(), false));
+    EXPECT_NEAR(LevelAfter(kSettleFrames).left, 2 * Gain(-10) * 1000 / 32768.0f, kTolerance) << "and plays still work";
+    m_engine->Release();
+    m_engine = nullptr;
+    EXPECT_EQ(OrvaneCountLiveDevices(), devices - 1) << "Release ends the one device";
+}
+
+// On a real device each device mixes on a thread of its own.
+TEST(EngineLifecycle, OnARealDeviceRepeatedInitializeLeavesNoThreadBehind)
+{
+    ASSERT_TRUE(g_nullDriver);
+    const int threads = CountThreads();
+    const long devices = OrvaneCountLiveDevices();
+    IOrvane* engine = CreateOrvane();
+    ASSERT_TRUE(engine->Initialize(nullptr));
+    const int withOne = CountThreads();
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(engine->Initialize(nullptr)) << i;
+    EXPECT_EQ(CountThreads(), withOne);
+    EXPECT_EQ(OrvaneCountLiveDevices(), devices + 1);
+    engine->Release();
+    EXPECT_EQ(CountThreads(), threads);
+    EXPECT_EQ(OrvaneCountLiveDevices(), devices);
+}
+
+// Only an engine on the loopback device renders; any other leaves the
+// caller's memory as it was.
+TEST(EngineLifecycle, RenderingAnEngineWithoutALoopbackDeviceFailsAndWritesNothing)
+{
+    ASSERT_TRUE(g_nullDriver);
+    IOrvane* never = CreateOrvane();
+    IOrvane* real = CreateOrvane();
+    ASSERT_TRUE(real->Initialize(nullptr));
+    for (IOrvane* engine : {never, real}) {
+        SCOPED_TRACE(engine == never ? "never initialised" : "on a real device");
+        std::vector<unsigned char> out(1024 * 2 * sizeof(float), 0x5A);
+        EXPECT_FALSE(OrvaneRenderEngine(engine, out.data(), 1024));
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0x5A), ptrdiff_t(out.size()));
+    }
+    never->Release();
+    real->Release();
 }
 
 }  // namespace

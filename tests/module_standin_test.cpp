@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -47,6 +48,25 @@ TEST(MemoryModule, ResourcesStayValidUntilFreedAfterTheModuleIsDestroyed)
     EXPECT_EQ(record.m_pcmSize, 16u);
     EXPECT_EQ(record.m_pcm[0], image[44]) << "still readable; freed with the record";
     EXPECT_FALSE(OrvaneAddModuleResource(nullptr, "A", "WAVE", image.data(), image.size()));
+}
+
+// As on Windows, a number below 0x10000 is the resource named "#n", whether
+// it is added or looked for by number or by text.
+TEST(MemoryModule, ANumberIsTheResourceNamedHashN)
+{
+    Bytes image = RiffBuilder().Fmt().Data(16).Build();
+    HMODULE module = OrvaneCreateMemoryModule();
+    ASSERT_TRUE(OrvaneAddModuleResource(module, MAKEINTRESOURCEA(3), RT_RCDATA, image.data(), image.size()));
+    ASSERT_TRUE(OrvaneAddModuleResource(module, "#4", "#10", image.data(), image.size()));
+    for (int number : {3, 4}) {
+        const std::string text = "#" + std::to_string(number);
+        HRSRC byNumber = FindResourceA(module, MAKEINTRESOURCEA(number), RT_RCDATA);
+        EXPECT_NE(byNumber, nullptr) << text;
+        EXPECT_EQ(FindResourceA(module, text.c_str(), "#10"), byNumber) << text;
+    }
+    EXPECT_EQ(FindResourceA(module, MAKEINTRESOURCEA(3), "WAVE"), nullptr);
+    EXPECT_EQ(FindResourceA(module, "3", RT_RCDATA), nullptr) << "the text \"3\" is another name";
+    OrvaneDestroyModule(module);
 }
 
 // A FIFO without a writer, or a device, would block or never end a read:

@@ -1,4 +1,4 @@
-// Ogg Vorbis sounds through the engine on a loopback device.
+// Ogg Vorbis and decoded WAVE sounds through the engine on a loopback device.
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
 
@@ -8,6 +8,8 @@
 #include <stdio.h>
 
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 using OggEngine = LoopbackEngine;
 
@@ -37,7 +39,7 @@ TEST_F(OggEngine, AnOggSoundPlayedTwiceIsDecodedOnce)
 TEST_F(OggEngine, DecodedWaveFormatsAreHeard)
 {
     for (const char* name : {"ulaw.wav", "alaw.wav", "ms-adpcm.wav", "ima-adpcm.wav", "gsm610.wav", "double.wav",
-                             "pcm12.wav"}) {
+                             "pcm12.wav", "pcm16-align2.wav"}) {
         SCOPED_TRACE(name);
         m_engine->StopAllEffects();
         Render(kSettleFrames);
@@ -48,6 +50,28 @@ TEST_F(OggEngine, DecodedWaveFormatsAreHeard)
             peak = fmaxf(peak, fabsf(sample));
         EXPECT_GT(peak, 0.2f);
     }
+}
+
+// A 64-bit float sound, decoded at load, plays at the level of the same
+// sound as 32-bit float, which the device plays as stored: one second of
+// a 441 Hz sine at -20 dBFS peaks at 0.1 either way.
+TEST_F(OggEngine, DoubleWavePlaysAtTheLevelOfTheSameFloatWave)
+{
+    m_engine->SetEffectVolume(0);
+    float peaks[2] = {};
+    for (int bits : {32, 64}) {
+        std::vector<double> sine(kOutputRate);
+        for (DWORD i = 0; i < kOutputRate; ++i)
+            sine[i] = 0.1 * sin(2 * kPi * 441 * i / kOutputRate);
+        const std::string path = Sound(std::to_string(bits) + ".wav", FloatWave(uint16_t(bits), sine, kOutputRate));
+        m_engine->StopAllEffects();
+        Render(kSettleFrames);
+        ASSERT_TRUE(m_engine->PlayEffectFile(path.c_str(), false));
+        for (float sample : Render(kOutputRate))
+            peaks[bits / 64] = fmaxf(peaks[bits / 64], fabsf(sample));
+    }
+    EXPECT_NEAR(peaks[0], 0.1f, 1.0f / 32768) << "32-bit float as stored";
+    EXPECT_NEAR(peaks[1] * 32768, peaks[0] * 32768, 1.0f) << "64-bit float within one 16-bit step";
 }
 
 }  // namespace

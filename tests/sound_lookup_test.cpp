@@ -152,6 +152,73 @@ TEST_F(SoundLookup, ARecordIsFoundByTheThreeHashesOfItsKeyText)
     EXPECT_EQ(Resource(m_module, "GONE", "OGG"), nullptr);
 }
 
+// The key holds the handle's whole value in decimal, on every C runtime.
+TEST(SoundKey, HoldsTheModuleHandlesValueInDecimal)
+{
+    struct Case {
+        uint64_t handle;
+        const char* key;
+    } cases[] = {
+        {0, "DSH_0_CLICK_WAVE"},
+        {0x400000, "DSH_4194304_CLICK_WAVE"},
+        {0xFFFFFFFFu, "DSH_4294967295_CLICK_WAVE"},
+        {0x100000000ull, "DSH_4294967296_CLICK_WAVE"},
+        {0x7FFB12340000ull, "DSH_140716318916608_CLICK_WAVE"},
+        {0xFFFFFFFFFFFFFFFFull, "DSH_18446744073709551615_CLICK_WAVE"},
+    };
+    for (const Case& c : cases) {
+        if (c.handle > UINTPTR_MAX)
+            continue;  // no such handle on a 32-bit system
+        char key[kTextBufferSize];
+        HMODULE module = reinterpret_cast<HMODULE>(uintptr_t(c.handle));
+        EXPECT_EQ(FormatSoundKey(key, module, "CLICK", "WAVE"), int(strlen(c.key)));
+        EXPECT_STREQ(key, c.key);
+    }
+    char key[kTextBufferSize];
+    EXPECT_EQ(FormatSoundKey(key, nullptr, "C:\\boom.wav", nullptr), 15);
+    EXPECT_STREQ(key, "DSF_C:\\boom.wav");
+}
+
+// A name or type below 0x10000 is the resource named "#n": it plays, as an
+// effect and as the background, and is the same cached sound as its text.
+TEST(NumberedResource, PlaysAndIsTheSameSoundAsItsHashText)
+{
+    const Bytes wave = RiffBuilder().Fmt().Data(32).Build();
+    CTestModule module;
+    module.Add("#1", "WAVE", wave);
+    module.Add("CLICK", "#10", wave);
+    module.Add("#7", "#10", wave);
+    CTestDevice device;
+    COrvane engine;
+    ASSERT_TRUE(engine.Initialize(TestWindowHandle()));
+    struct Case {
+        LPCSTR name;
+        LPCSTR type;
+        const char* nameText;
+        const char* typeText;
+    } cases[] = {
+        {MAKEINTRESOURCEA(1), nullptr, "#1", "WAVE"},
+        {"CLICK", RT_RCDATA, "CLICK", "#10"},
+        {MAKEINTRESOURCEA(7), reinterpret_cast<LPCSTR>(10), "#7", "#10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.nameText) + " of type " + c.typeText);
+        const int before = engine.m_sounds.GetSize();
+        EXPECT_TRUE(engine.PlayEffectResource(module.Handle(), c.name, c.type, false));
+        EXPECT_TRUE(engine.PlayBackgroundResource(module.Handle(), c.name, c.type, false));
+        EXPECT_TRUE(engine.PlayEffectResource(module.Handle(), c.nameText, c.typeText, false));
+        ASSERT_EQ(engine.m_sounds.GetSize(), before + 1) << "one sound, by number and by text";
+        CDSoundData* played = engine.m_sounds.GetAt(before);
+        EXPECT_EQ(FindOrLoadSound(module.Handle(), c.name, &engine, c.type != nullptr ? c.type : "WAVE"), played);
+        char key[kTextBufferSize];
+        FormatSoundKey(key, module.Handle(), c.nameText, c.typeText);
+        EXPECT_EQ(played->m_keyHash[0], CUIHash::Instance().HashString(0, key)) << "the key holds the text";
+    }
+    EXPECT_FALSE(engine.PlayEffectResource(module.Handle(), MAKEINTRESOURCEA(2), nullptr, false));
+    EXPECT_FALSE(engine.PlayBackgroundResource(module.Handle(), MAKEINTRESOURCEA(1), RT_RCDATA, false));
+    engine.DestroySounds();
+}
+
 TEST(FormatText, NeverWritesPastItsBufferAndReportsCutText)
 {
     char buffer[kTextBufferSize + 16];

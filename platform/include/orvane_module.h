@@ -20,8 +20,10 @@ extern "C" {
 HMODULE OrvaneCreateMemoryModule(void);
 
 // Copies size bytes into a new resource of the memory module. An entry with
-// the same name and type (in any case) is replaced. Returns nonzero when
-// added; 0 for a directory module, a null name or type, or out of memory.
+// the same name and type (in any case) is replaced; a name or type below
+// 0x10000 (a number n cast to a pointer, as Windows' MAKEINTRESOURCEA(n)
+// makes it) is the one named "#n", as on Windows. Returns nonzero when added;
+// 0 for a directory module, a null name or type, or out of memory.
 int OrvaneAddModuleResource(HMODULE module, const char* name, const char* type,
                             const void* bytes, size_t size);
 

@@ -104,7 +104,11 @@ HANDLE GetCurrentProcess(void);
 BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask);
 
 // Module resources. Names and types are strings and match regardless of
-// ASCII case.
+// ASCII case; a name or type below 0x10000 is the number n, which is the
+// one named "#n".
+#define IS_INTRESOURCE(r) ((((uintptr_t)(r)) >> 16) == 0)
+#define MAKEINTRESOURCEA(i) ((char*)(uintptr_t)(WORD)(i))
+#define RT_RCDATA MAKEINTRESOURCEA(10)
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL loaded);

@@ -94,4 +94,29 @@ private:
     std::vector<size_t> m_offsets;
 };
 
+// A mono IEEE float image of 32- or 64-bit samples; a blockAlign other than
+// 0 replaces the right one.
+inline Bytes FloatWave(uint16_t bits, const std::vector<double>& samples, uint32_t rate, uint16_t blockAlign = 0)
+{
+    Bytes data;
+    for (double x : samples) {
+        uint64_t raw = 0;
+        if (bits == 64) {
+            memcpy(&raw, &x, 8);
+        } else {
+            const float narrow = float(x);
+            memcpy(&raw, &narrow, 4);
+        }
+        PutLittleEndian(data, uint32_t(raw), 4);
+        if (bits == 64)
+            PutLittleEndian(data, uint32_t(raw >> 32), 4);
+    }
+    Bytes format = FormatBody(3, 1, rate, bits);
+    if (blockAlign != 0) {
+        format[12] = uint8_t(blockAlign);
+        format[13] = uint8_t(blockAlign >> 8);
+    }
+    return RiffBuilder().Chunk("fmt ", format).Chunk("data", data).Build();
+}
+
 #endif

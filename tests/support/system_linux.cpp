@@ -3,6 +3,8 @@
 
 #include "platform/module_counting.h"
 
+#include <orvane_loopback.h>
+
 #include <dirent.h>
 
 CTestModule::CTestModule() = default;
@@ -53,4 +55,14 @@ int CountOpenFiles()
 HWND TestWindowHandle()
 {
     return nullptr;
+}
+
+CTestDevice::CTestDevice()
+{
+    OrvaneSelectLoopback(44100, ORVANE_SAMPLES_FLOAT32);
+}
+
+CTestDevice::~CTestDevice()
+{
+    OrvaneSelectLoopback(0, ORVANE_SAMPLES_FLOAT32);
 }

@@ -16,6 +16,15 @@ std::string ExecutableFolder()
     return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
+// "#n" is the number n, which the resource-update calls take as a number
+// only (a resource compiler stores `1 RCDATA` so); other text is a string.
+LPCSTR ResourceId(const std::string& text)
+{
+    if (text.size() < 2 || text[0] != '#' || text.find_first_not_of("0123456789", 1) != std::string::npos)
+        return text.c_str();
+    return MAKEINTRESOURCEA(std::stoi(text.substr(1)));
+}
+
 }  // namespace
 
 CTestModule::CTestModule() = default;
@@ -51,7 +60,7 @@ HMODULE CTestModule::Handle()
     // An empty resource cannot be stored: updating with no data deletes.
     for (const Entry& e : m_entries)
         if (!e.bytes.empty())
-            UpdateResourceA(update, e.type.c_str(), e.name.c_str(), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+            UpdateResourceA(update, ResourceId(e.type), ResourceId(e.name), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
                             const_cast<unsigned char*>(e.bytes.data()), DWORD(e.bytes.size()));
     if (!EndUpdateResourceA(update, FALSE))
         throw std::runtime_error("EndUpdateResource failed");
@@ -81,3 +90,7 @@ HWND TestWindowHandle()
 {
     return GetDesktopWindow();
 }
+
+CTestDevice::CTestDevice() = default;
+
+CTestDevice::~CTestDevice() = default;

@@ -17,7 +17,8 @@ public:
     CTestModule(const CTestModule&) = delete;
     CTestModule& operator=(const CTestModule&) = delete;
 
-    // Adds a resource; all are added before the first Handle().
+    // Adds a resource; all are added before the first Handle(). A name or
+    // type "#n" is the number n, as a resource script writes it.
     void Add(const std::string& name, const std::string& type, const void* bytes, size_t size);
     void Add(const std::string& name, const std::string& type, const std::vector<unsigned char>& bytes)
     {
@@ -40,6 +41,17 @@ private:
     std::vector<Entry> m_entries;
     HMODULE m_module = nullptr;
     std::string m_path;
+};
+
+// While one lives, engines initialised open a device that needs no sound
+// card: the offline device where the device is the stand-in, the system's
+// own on Windows.
+class CTestDevice {
+public:
+    CTestDevice();
+    ~CTestDevice();
+    CTestDevice(const CTestDevice&) = delete;
+    CTestDevice& operator=(const CTestDevice&) = delete;
 };
 
 // Files this process holds open, or -1 where the system does not tell.

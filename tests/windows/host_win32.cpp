@@ -179,6 +179,14 @@ int main(int argc, char** argv)
     Check(engine.At<PlayResourceFn>(kPlayBackgroundResource)(engine.self, self, "MELODY", "OGG", kLoop) != 0 &&
               engine.Action(kIsBackgroundPlaying),
           "Ogg resource as the background");
+    // Resources named by number, as Win32 hosts name them.
+    Check(engine.At<PlayResourceFn>(kPlayEffectResource)(engine.self, self, MAKEINTRESOURCEA(1), nullptr, kOnce) != 0,
+          "WAVE resource 1 as an effect");
+    Check(engine.At<PlayResourceFn>(kPlayBackgroundResource)(engine.self, self, MAKEINTRESOURCEA(1), "WAVE", kOnce) != 0,
+          "WAVE resource 1 as the background");
+    Check(engine.At<PlayResourceFn>(kPlayEffectResource)(engine.self, self, MAKEINTRESOURCEA(7), RT_RCDATA, kOnce) != 0 &&
+              engine.At<PlayResourceFn>(kPlayBackgroundResource)(engine.self, self, "#7", "#10", kOnce) != 0,
+          "RT_RCDATA resource 7, by number and as \"#7\" of \"#10\"");
     Check(engine.Action(kStopAllEffects), "StopAllEffects");
     engine.At<ReleaseFn>(kRelease)(engine.self);
 
@@ -193,7 +201,12 @@ int main(int argc, char** argv)
     Engine kept{create()};
     kept.At<InitializeFn>(kInitialize)(kept.self, GetDesktopWindow());
     kept.At<PlayFileFn>(kPlayBackgroundFile)(kept.self, ogg, kLoop);
-    Check(CountThreads() > threadsBefore, "a device mixes on a thread of its own");
+    const int threadsWithDevice = CountThreads();
+    Check(threadsWithDevice > threadsBefore, "a device mixes on a thread of its own");
+    for (int i = 0; i < 4; ++i)
+        kept.At<InitializeFn>(kInitialize)(kept.self, GetDesktopWindow());
+    Check(ThreadsBackTo(threadsWithDevice) && kept.Action(kIsBackgroundPlaying),
+          "Initialize again keeps the one device and the sound it plays");
     const uintptr_t before = StackPointer();
     void* result = kept.At<DeletingFn>(kDeletingDestructor)(kept.self, 0);
     const uintptr_t after = StackPointer();
