@@ -47,7 +47,9 @@ for arch in i686 x86_64; do
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
   name=orvane-$version-windows-$kind
   cmake --install "$dir" --prefix "$stage/$name" --strip >/dev/null
-  (cd "$stage/$name" && find . -type f | sed 's|^\./||' | sort | xargs sha256sum > SHA256SUMS)
+  # The sums of every other file (written after, so not of themselves).
+  sums=$(cd "$stage/$name" && find . -type f | sed 's|^\./||' | sort | xargs -d '\n' sha256sum)
+  printf '%s\n' "$sums" > "$stage/$name/SHA256SUMS"
   normalise "$stage/$name"
   # -X: no owners or extra time fields; -D: no folder entries.
   (cd "$stage" && find "$name" -type f | sort | zip -q -X -D -9 "$root/$out/$name.zip" -@)
