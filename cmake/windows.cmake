@@ -1,4 +1,13 @@
 # The Windows builds, 32-bit and 64-bit: the real Windows API and DirectSound.
+
+# Reproducible binaries: no build paths in them (the source, build and
+# decoder folders are mapped to relative ones) and no link time stamp in the
+# PE header. Set before any target so that the decoders get them too.
+foreach(lang C CXX)
+  string(APPEND CMAKE_${lang}_FLAGS " -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=./"
+         " -ffile-prefix-map=${CMAKE_BINARY_DIR}/=./build/"
+         " -ffile-prefix-map=${ORVANE_DECODER_SOURCES}/=./decoder-sources/")
+endforeach()
 target_link_libraries(orvane_objects PUBLIC dsound)
 target_link_libraries(orvane_core PUBLIC dsound)
 
@@ -18,12 +27,47 @@ endif()
 target_link_libraries(orvane_objects PUBLIC sndfile)
 target_link_libraries(orvane_core PUBLIC sndfile)
 
-# orvane.dll: imports only KERNEL32, msvcrt and dsound; exports CreateOrvane.
-add_library(orvane SHARED $<TARGET_OBJECTS:orvane_objects> engine/dll_main.cpp engine/orvane.def)
+# orvane.dll: imports only KERNEL32, msvcrt and dsound; exports CreateOrvane;
+# carries a version resource.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(ORVANE_ARCH_NAME "64-bit")
+  set(ORVANE_DLLTOOL_MACHINE i386:x86-64)
+else()
+  set(ORVANE_ARCH_NAME "32-bit")
+  set(ORVANE_DLLTOOL_MACHINE i386)
+endif()
+configure_file(packaging/orvane_version.rc.in ${CMAKE_BINARY_DIR}/orvane_version.rc @ONLY)
+add_library(orvane SHARED $<TARGET_OBJECTS:orvane_objects> engine/dll_main.cpp engine/orvane.def
+            ${CMAKE_BINARY_DIR}/orvane_version.rc)
 target_include_directories(orvane PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(orvane PRIVATE tremor_static sndfile dsound)
-target_link_options(orvane PRIVATE -static-libgcc -static-libstdc++)
+target_link_options(orvane PRIVATE -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 set_target_properties(orvane PROPERTIES PREFIX "" OUTPUT_NAME orvane)
+
+# The import library for hosts built with the platform's own compiler (the
+# mingw one, liborvane.dll.a, is not marked safe for /SAFESEH on 32-bit),
+# made from the same .def by llvm-dlltool.
+find_program(ORVANE_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/orvane.lib
+  COMMAND ${ORVANE_DLLTOOL} -m ${ORVANE_DLLTOOL_MACHINE} -D orvane.dll
+          -d ${CMAKE_CURRENT_SOURCE_DIR}/engine/orvane.def -l ${CMAKE_BINARY_DIR}/orvane.lib
+  DEPENDS engine/orvane.def VERBATIM)
+add_custom_target(orvane_msvc_import_library ALL DEPENDS ${CMAKE_BINARY_DIR}/orvane.lib)
+
+# cmake --install (with --strip for a package): the DLL, the header, the
+# .def, both import libraries, the guide and the licences of our code and of
+# the libraries linked into the DLL.
+install(TARGETS orvane RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+install(FILES engine/IOrvane.h DESTINATION include)
+install(FILES engine/orvane.def ${CMAKE_BINARY_DIR}/orvane.lib DESTINATION lib)
+configure_file(packaging/README-Windows.txt.in ${CMAKE_BINARY_DIR}/README-Windows.txt @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/README-Windows.txt DESTINATION .)
+file(GLOB ORVANE_OWN_LICENCES LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE*
+     ${CMAKE_CURRENT_SOURCE_DIR}/THIRD-PARTY*)
+install(FILES ${ORVANE_OWN_LICENCES} DESTINATION licenses)
+foreach(library libsndfile libogg libvorbisidec)
+  install(FILES ${ORVANE_DECODER_SOURCES}/${library}/COPYING DESTINATION licenses RENAME COPYING.${library})
+endforeach()
 
 if(ORVANE_TESTS)
   enable_testing()

@@ -31,8 +31,9 @@
 // g++ for Windows gives a virtual destructor two slots, on 32-bit and on
 // 64-bit Windows alike, where hosts built with the platform's own compiler
 // expect one scalar deleting destructor taking a flags word. There, slot 13
-// is declared as that.
-#if defined(_WIN32) && defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+// is declared as that. Compilers of the platform's ABI (_MSC_VER, clang
+// targeting *-windows-msvc included) lay out the virtual destructor so.
+#if defined(_WIN32) && defined(__GNUC__) && !defined(_MSC_VER) && (defined(__i386__) || defined(__x86_64__))
 #define ORVANE_DELETING_DESTRUCTOR_SLOT 1
 #endif
 

@@ -12,9 +12,11 @@ case "${1:-build}" in
   test) packages+=(libgtest-dev libvorbisidec-dev libx11-dev) ;;
   # The cross-builds for 32-bit and 64-bit Windows and Wine to run them
   # (32-bit Wine needs the i386 architecture), with a private PulseAudio
-  # server to play into.
+  # server to play into; llvm's dlltool for the MSVC-style import library,
+  # clang and lld for the host built in that ABI; zip for the packages.
   windows) packages+=(libgtest-dev g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64
-                      mingw-w64-x86-64-dev wine wine32:i386 wine64 dpkg-dev pulseaudio libpulse0:i386) ;;
+                      mingw-w64-x86-64-dev wine wine32:i386 wine64 dpkg-dev pulseaudio libpulse0:i386
+                      clang lld llvm zip) ;;
   # llvm-14 brings the symbolizer, without which the sanitizers cannot name
   # the functions their leak suppressions name.
   fuzz) packages+=(libgtest-dev libvorbisidec-dev clang libclang-rt-14-dev llvm-14 dpkg-dev) ;;
