@@ -1,12 +1,16 @@
 // Long streams decoded in parallel segments give exactly the linear decode's
-// bytes, for any count of segments, and a stream that one segment cannot
-// decode whole (a hole, a false total) is decoded linearly instead.
+// bytes, for any count of segments; a stream that one segment cannot decode
+// whole (a hole, a false total) or whose segments do not meet (granule
+// positions no clean encoder writes) is decoded linearly instead.
 #include "loading/ogg_routes.h"
 #include "loading/ogg_segments.h"
 #include "support/ogg_fixtures.h"
+#include "support/ogg_pages.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -63,6 +67,68 @@ TEST(ParallelDecode, AStreamNoSegmentCanTakeWholeIsDecodedLinearly)
             Bytes parts(size_t(c.claimed) * 4);
             EXPECT_FALSE(DecodeInSegments(origin, c.claimed, 2, 4, parts.data())) << "a part met a hole or a link";
         }
+        for (int segments : {2, 4, 8}) {
+            CDSoundData record;
+            ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), segments, &record));
+            ExpectSameBytes(linear, record, segments);
+        }
+    }
+}
+
+// The frames the stream claims, from its last granule position.
+int64_t ClaimedFrames(const Bytes& stream)
+{
+    const OggOrigin origin = {nullptr, stream.data(), DWORD(stream.size())};
+    OggVorbis_File decoder;
+    if (!OpenOggOrigin(origin, &decoder))
+        return 0;
+    const int64_t frames = ov_pcm_total(&decoder, -1);
+    ov_clear(&decoder);
+    return frames;
+}
+
+// Segments seek by granule positions, which the linear decode never reads.
+// Every edit below moves where some segment starts or ends, and each seam
+// not proven by the bytes on both sides sends the stream to the loop.
+TEST(ParallelDecode, SegmentsThatDoNotMeetGiveWayToTheLinearDecode)
+{
+    using Edit = std::function<int64_t(int64_t granule, size_t page, size_t pages)>;
+    const int64_t half = 10 * 44100 / 2;
+    const struct {
+        const char* what;
+        const char* fixture;
+        Edit edit;  // of each audio page's granule position
+    } cases[] = {
+        {"+100,000 in the second half: 1.5 s played twice", "long10s.ogg",
+         [half](int64_t g, size_t, size_t) { return g > half ? g + 100000 : g; }},
+        {"one middle page at 10: audio lost and repeated", "long10s.ogg",
+         [](int64_t g, size_t page, size_t pages) { return page == pages / 2 ? 10 : g; }},
+        {"every granule 5,000 lower: frames skipped at the first seam", "long10s.ogg",
+         [](int64_t g, size_t, size_t) { return g - 5000; }},
+        {"the last at 400,000: the stream goes on past its claimed end", "long10s.ogg",
+         [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }},
+        // Silence is the same wherever a segment lands: its seams prove
+        // nothing, and 541,000 frames would be given for 441,000.
+        {"silence, every granule +100,000", "silence10s.ogg", [](int64_t g, size_t, size_t) { return g + 100000; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stream = ReadAll(Fixture(c.fixture));
+        ASSERT_FALSE(stream.empty());
+        const std::vector<COggPage> pages = OggPages(stream);
+        ASSERT_GT(pages.size(), 3u);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const int64_t granule = Granule(stream, pages[i]);
+            if (granule > 0)  // the headers' 0 and a page without an end's -1 stay
+                SetGranule(stream, pages[i], c.edit(granule, i, pages.size()));
+        }
+        CDSoundData linear;
+        ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 1, &linear));
+        const int64_t claimed = ClaimedFrames(stream);
+        ASSERT_GT(claimed, 0);
+        const OggOrigin origin = {nullptr, stream.data(), DWORD(stream.size())};
+        Bytes parts(size_t(claimed) * 4);
+        EXPECT_FALSE(DecodeInSegments(origin, claimed, 2, 8, parts.data())) << claimed << " frames claimed";
         for (int segments : {2, 4, 8}) {
             CDSoundData record;
             ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), segments, &record));
