@@ -7,6 +7,7 @@
 #include "support/ogg_fixtures.h"
 #include "support/ogg_pages.h"
 #include "support/temp_dir.h"
+#include "support/test_module.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,39 @@ TEST(ParallelDecode, AStreamNoSegmentCanTakeWholeIsDecodedLinearly)
             ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), segments, &record));
             ExpectSameBytes(linear, record, segments);
         }
+    }
+}
+
+// Streams that expand beyond the 128 times their compressed size that a
+// first block holds: no segment may write past that block, and the block
+// grows until the whole stream is in it, on every route.
+TEST(ParallelDecode, StreamsBeyondTheFirstBlockLoadWhole)
+{
+    const struct {
+        const char* name;
+        uint32_t frames;
+    } cases[] = {{"silence10s.ogg", 10 * 44100}, {"tone60s-lowest.ogg", 60 * 44100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes stream = ReadAll(Fixture(c.name));
+        ASSERT_FALSE(stream.empty());
+        ASSERT_LT(stream.size() * 128, c.frames * 4u) << "the first block must be smaller than the claim";
+        CDSoundData linear;
+        ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 1, &linear));
+        ASSERT_EQ(linear.m_pcmSize, c.frames * 4u);
+        TempDir dir;
+        CDSoundData fromFile;
+        ASSERT_TRUE(LoadSoundFile(dir.Write("expands.ogg", stream).c_str(), &fromFile));
+        ExpectSameBytes(linear, fromFile, 0);
+        CTestModule module;
+        module.Add("EXPANDS", "OGG", stream);
+        CDSoundData fromResource;
+        ASSERT_TRUE(LoadSoundResource(module.Handle(), "EXPANDS", "OGG", &fromResource));
+        ExpectSameBytes(linear, fromResource, 0);
+        // Asked for segments, whatever the cores.
+        CDSoundData inParts;
+        ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 4, &inParts));
+        ExpectSameBytes(linear, inParts, 4);
     }
 }
 
