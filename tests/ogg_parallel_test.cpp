@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -74,6 +75,30 @@ TEST(ParallelDecode, AStreamNoSegmentCanTakeWholeIsDecodedLinearly)
             ExpectSameBytes(linear, record, segments);
         }
     }
+}
+
+// Two loads at once, each starting, waiting for and closing its own
+// segments' threads: the thread calls' table of handles is shared by both
+// (the ThreadSanitizer leg runs this test).
+TEST(ParallelDecode, TwoThreadsEachDecodingInSegments)
+{
+    const Bytes stream = ReadAll(Fixture("long10s.ogg"));
+    ASSERT_FALSE(stream.empty());
+    CDSoundData linear;
+    ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 1, &linear));
+    int same[2] = {0, 0};
+    auto load = [&](int* count) {
+        for (int i = 0; i < 10; ++i) {
+            CDSoundData record;
+            *count += DecodeOggMemory(stream.data(), DWORD(stream.size()), 4, &record) &&
+                      record.m_pcmSize == linear.m_pcmSize && memcmp(record.m_pcm, linear.m_pcm, linear.m_pcmSize) == 0;
+        }
+    };
+    std::thread other(load, &same[1]);
+    load(&same[0]);
+    other.join();
+    EXPECT_EQ(same[0], 10);
+    EXPECT_EQ(same[1], 10);
 }
 
 // Streams that expand beyond the 128 times their compressed size that a
