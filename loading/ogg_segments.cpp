@@ -71,15 +71,38 @@ DWORD WINAPI RunSegment(LPVOID segment)
     return 0;
 }
 
-// A seam is proven when the segment before it decoded past its share the
-// very bytes the next segment begins with. Bytes of one repeated frame
-// (silence) are the same wherever the next segment landed: they prove
-// nothing.
-bool SeamProven(const CSegment& before, const CSegment& after, int frameBytes)
+// The shortest period p, in frames, of `count` frames: frame i equals frame
+// i + p wherever both are among them (count when there is none shorter).
+// Linear in count, with `border` holding count entries.
+int64_t ShortestPeriod(const BYTE* frames, int64_t count, int frameBytes, int64_t* border)
 {
-    const size_t bytes = size_t(before.m_overlapBytes);
-    return memcmp(before.m_overlap, after.m_out, bytes) == 0 &&
-           memcmp(before.m_overlap, before.m_overlap + frameBytes, bytes - size_t(frameBytes)) != 0;
+    auto same = [&](int64_t a, int64_t b) {
+        return memcmp(frames + a * frameBytes, frames + b * frameBytes, size_t(frameBytes)) == 0;
+    };
+    border[0] = 0;
+    for (int64_t i = 1; i < count; ++i) {
+        int64_t k = border[i - 1];
+        while (k > 0 && !same(i, k))
+            k = border[k - 1];
+        border[i] = same(i, k) ? k + 1 : k;
+    }
+    return count - border[count - 1];
+}
+
+// A seam is proven when the segment before it decoded past its share the
+// very bytes the next segment begins with. Bytes that repeat with a period
+// (silence, a looped waveform) are the same wherever the next segment
+// landed, by any multiple of that period: they prove nothing. A landing d
+// frames off with matching bytes makes the overlap repeat with period d, so
+// any period up to three quarters of the overlap refuses the seam. A match
+// farther off needs the decoder to give a whole overlap's frames twice that
+// far apart: a waveform looped exactly at a period of more than 70 ms, on
+// the encoder's block boundaries, in a stream with false granule positions.
+bool SeamProven(const CSegment& before, const CSegment& after, int frameBytes, int64_t* border)
+{
+    const int64_t frames = before.m_overlapBytes / frameBytes;
+    return frames > 0 && memcmp(before.m_overlap, after.m_out, size_t(before.m_overlapBytes)) == 0 &&
+           ShortestPeriod(before.m_overlap, frames, frameBytes, border) > frames * 3 / 4;
 }
 
 }  // namespace
@@ -92,10 +115,12 @@ bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int
     std::vector<CSegment> parts;
     std::vector<HANDLE> threads;
     std::vector<BYTE> overlaps;
+    std::vector<int64_t> border;
     try {
         parts.resize(size_t(segments));
         threads.reserve(size_t(segments));
         overlaps.resize(size_t(segments - 1) * size_t(kOverlapFrames * frameBytes));
+        border.resize(size_t(kOverlapFrames));
     } catch (...) {
         return false;
     }
@@ -125,7 +150,7 @@ bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int
     if (!std::all_of(parts.begin(), parts.end(), [](const CSegment& part) { return part.m_delivered; }))
         return false;
     for (int k = 0; k + 1 < segments; ++k)
-        if (!SeamProven(parts[size_t(k)], parts[size_t(k) + 1], frameBytes))
+        if (!SeamProven(parts[size_t(k)], parts[size_t(k) + 1], frameBytes, border.data()))
             return false;
     return true;
 }

@@ -19,10 +19,10 @@
 // the calling one among them; all are joined before it returns. True only
 // when every part delivered exactly its share, without a hole and in the
 // first link, when each part but the last went on into the next one's
-// share with exactly the bytes that part begins with (and not one frame
-// repeated, as silence is, which matches anywhere), and the last ended
-// the stream right after its share; otherwise what pcm holds is to be
-// decoded again linearly.
+// share with exactly the bytes that part begins with (and not bytes that
+// repeat with a short period, as silence does, which match anywhere), and
+// the last ended the stream right after its share; otherwise what pcm holds
+// is to be decoded again linearly.
 bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int segments, BYTE* pcm);
 
 // How many segments a stream of `frames` frames of `channels` channels is

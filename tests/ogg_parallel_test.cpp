@@ -169,6 +169,10 @@ TEST(ParallelDecode, SegmentsThatDoNotMeetGiveWayToTheLinearDecode)
         // Silence is the same wherever a segment lands: its seams prove
         // nothing, and 541,000 frames would be given for 441,000.
         {"silence, every granule +100,000", "silence10s.ogg", [](int64_t g, size_t, size_t) { return g + 100000; }},
+        // So is a looped waveform wherever a segment lands by whole loops:
+        // 102,400 frames would be dropped.
+        {"loop of 1024 frames, granules past 102,400 lower by 102,400", "loop1024.ogg",
+         [](int64_t g, size_t, size_t) { return g > 102400 ? g - 102400 : g; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
