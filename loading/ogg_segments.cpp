@@ -96,8 +96,9 @@ int64_t ShortestPeriod(const BYTE* frames, int64_t count, int frameBytes, int64_
 // frames off with matching bytes makes the overlap repeat with period d, so
 // any period up to three quarters of the overlap refuses the seam. A match
 // farther off needs the decoder to give a whole overlap's frames twice that
-// far apart: a waveform looped exactly at a period of more than 70 ms, on
-// the encoder's block boundaries, in a stream with false granule positions.
+// far apart: a waveform looped exactly, at a period longer than three
+// quarters of the overlap (70 ms at 44.1 kHz) and on the encoder's block
+// boundaries, in a stream with false granule positions.
 bool SeamProven(const CSegment& before, const CSegment& after, int frameBytes, int64_t* border)
 {
     const int64_t frames = before.m_overlapBytes / frameBytes;
