@@ -111,7 +111,8 @@ bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t c
     int64_t written = 0;
     // A long stream of one link, whose claimed total is trusted with its
     // block, is decoded in parts on several threads; any part that meets a
-    // hole, an error or the end early sends the whole stream to the loop.
+    // hole, an error or the end early, or does not meet its neighbour,
+    // sends the whole stream to the loop.
     const int parts = segments > 0 ? segments : SegmentsFor(frames, channels);
     if (parts > 1 && capacity == claimed && ov_streams(decoder) == 1 &&
         DecodeInSegments(origin, frames, int(channels), parts, record->m_pcm))

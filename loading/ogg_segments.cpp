@@ -1,6 +1,7 @@
 #include "ogg_segments.h"
 
 #include <limits.h>
+#include <string.h>
 
 #include <algorithm>
 #include <vector>
@@ -13,14 +14,41 @@ namespace {
 // of 22.05 kHz mono (11025) no faster.
 constexpr int64_t kFewestSamples = 65536;
 constexpr int kMostSegments = 8;
+// Each segment but the last decodes this many frames into the next one's
+// share, which must be the same bytes for the seam to be trusted: the
+// output of one whole packet at Vorbis' largest block size.
+constexpr int64_t kOverlapFrames = 4096;
 
 struct CSegment {
     const OggOrigin* m_origin;
     int64_t m_first;   // frame
     int64_t m_bytes;   // its share
     BYTE* m_out;
-    bool m_delivered;
+    int64_t m_overlapBytes;  // past its share; 0 for the last segment
+    BYTE* m_overlap;
+    bool m_delivered;  // its share, then the overlap or, the last, the end
 };
+
+// Reads exactly `bytes` bytes of the first link, without a hole.
+bool ReadExactly(OggVorbis_File* decoder, BYTE* out, int64_t bytes)
+{
+    int link = 0;
+    for (int64_t written = 0; written < bytes;) {
+        const int wanted = int(std::min<int64_t>(bytes - written, INT_MAX));
+        long got = ov_read(decoder, reinterpret_cast<char*>(out + written), wanted, &link);
+        if (got <= 0 || link != 0)
+            return false;  // a hole, an error, the end or another link: decode linearly
+        written += got;
+    }
+    return true;
+}
+
+bool AtEnd(OggVorbis_File* decoder)
+{
+    char probe[64];
+    int link = 0;
+    return ov_read(decoder, probe, int(sizeof probe), &link) == 0;
+}
 
 void DecodeSegment(CSegment& segment)
 {
@@ -28,19 +56,13 @@ void DecodeSegment(CSegment& segment)
     OggVorbis_File decoder;
     if (!OpenOggOrigin(*segment.m_origin, &decoder))
         return;
-    int64_t written = 0;
-    if (ov_pcm_seek(&decoder, segment.m_first) == 0) {
-        int link = 0;
-        while (written < segment.m_bytes) {
-            const int wanted = int(std::min<int64_t>(segment.m_bytes - written, INT_MAX));
-            long got = ov_read(&decoder, reinterpret_cast<char*>(segment.m_out + written), wanted, &link);
-            if (got <= 0 || link != 0)
-                break;  // a hole, an error, the end or another link: decode linearly
-            written += got;
-        }
-    }
+    // The first segment reads from the start as the linear decode does; the
+    // others seek by granule positions, which the seams then check.
+    segment.m_delivered = (segment.m_first == 0 || ov_pcm_seek(&decoder, segment.m_first) == 0) &&
+                          ReadExactly(&decoder, segment.m_out, segment.m_bytes) &&
+                          (segment.m_overlapBytes > 0 ? ReadExactly(&decoder, segment.m_overlap, segment.m_overlapBytes)
+                                                      : AtEnd(&decoder));
     ov_clear(&decoder);
-    segment.m_delivered = written == segment.m_bytes;
 }
 
 DWORD WINAPI RunSegment(LPVOID segment)
@@ -49,24 +71,68 @@ DWORD WINAPI RunSegment(LPVOID segment)
     return 0;
 }
 
+// The shortest period p, in frames, of `count` frames: frame i equals frame
+// i + p wherever both are among them (count when there is none shorter).
+// Linear in count, with `border` holding count entries.
+int64_t ShortestPeriod(const BYTE* frames, int64_t count, int frameBytes, int64_t* border)
+{
+    auto same = [&](int64_t a, int64_t b) {
+        return memcmp(frames + a * frameBytes, frames + b * frameBytes, size_t(frameBytes)) == 0;
+    };
+    border[0] = 0;
+    for (int64_t i = 1; i < count; ++i) {
+        int64_t k = border[i - 1];
+        while (k > 0 && !same(i, k))
+            k = border[k - 1];
+        border[i] = same(i, k) ? k + 1 : k;
+    }
+    return count - border[count - 1];
+}
+
+// A seam is proven when the segment before it decoded past its share the
+// very bytes the next segment begins with. Bytes that repeat with a period
+// (silence, a looped waveform) are the same wherever the next segment
+// landed, by any multiple of that period: they prove nothing. A landing d
+// frames off with matching bytes makes the overlap repeat with period d, so
+// any period up to three quarters of the overlap refuses the seam. A match
+// farther off needs the decoder to give a whole overlap's frames twice that
+// far apart: a waveform looped exactly, at a period longer than three
+// quarters of the overlap (70 ms at 44.1 kHz) and on the encoder's block
+// boundaries, in a stream with false granule positions.
+bool SeamProven(const CSegment& before, const CSegment& after, int frameBytes, int64_t* border)
+{
+    const int64_t frames = before.m_overlapBytes / frameBytes;
+    return frames > 0 && memcmp(before.m_overlap, after.m_out, size_t(before.m_overlapBytes)) == 0 &&
+           ShortestPeriod(before.m_overlap, frames, frameBytes, border) > frames * 3 / 4;
+}
+
 }  // namespace
 
 bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int segments, BYTE* pcm)
 {
     if (segments < 2 || frames < segments)
         return false;
+    const int frameBytes = channels * 2;
     std::vector<CSegment> parts;
     std::vector<HANDLE> threads;
+    std::vector<BYTE> overlaps;
+    std::vector<int64_t> border;
     try {
         parts.resize(size_t(segments));
         threads.reserve(size_t(segments));
+        overlaps.resize(size_t(segments - 1) * size_t(kOverlapFrames * frameBytes));
+        border.resize(size_t(kOverlapFrames));
     } catch (...) {
         return false;
     }
     for (int k = 0; k < segments; ++k) {
         const int64_t first = frames * k / segments;
         const int64_t end = frames * (k + 1) / segments;
-        parts[size_t(k)] = {&origin, first, (end - first) * channels * 2, pcm + first * channels * 2, false};
+        // Within the next share, so that it is compared with that share alone.
+        const int64_t overlap = k + 1 < segments ? std::min(kOverlapFrames, frames * (k + 2) / segments - end) : 0;
+        parts[size_t(k)] = {&origin,           first, (end - first) * frameBytes, pcm + first * frameBytes,
+                            overlap * frameBytes, overlaps.data() + size_t(k) * size_t(kOverlapFrames * frameBytes),
+                            false};
     }
     // The calling thread decodes the first segment; a segment whose thread
     // cannot be had is decoded here too.
@@ -82,7 +148,12 @@ bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
     }
-    return std::all_of(parts.begin(), parts.end(), [](const CSegment& part) { return part.m_delivered; });
+    if (!std::all_of(parts.begin(), parts.end(), [](const CSegment& part) { return part.m_delivered; }))
+        return false;
+    for (int k = 0; k + 1 < segments; ++k)
+        if (!SeamProven(parts[size_t(k)], parts[size_t(k) + 1], frameBytes, border.data()))
+            return false;
+    return true;
 }
 
 int SegmentsFor(int64_t frames, int64_t channels)

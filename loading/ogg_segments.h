@@ -1,7 +1,10 @@
 // Long Ogg Vorbis streams decoded in segments on several threads, each
 // segment by a decoder of its own that seeks to its first frame. After a
 // seek the decoder's first packet only primes its overlap and its integer
-// arithmetic is deterministic, so the bytes are exactly a linear decode's.
+// arithmetic is deterministic, so the bytes are exactly a linear decode's,
+// when the seek landed where the linear decode would be. It seeks by granule
+// positions, which any encoder or editor may have written wrongly: every
+// seam is checked by the bytes on both of its sides.
 #ifndef ORVANE_OGG_SEGMENTS_H
 #define ORVANE_OGG_SEGMENTS_H
 
@@ -15,7 +18,11 @@
 // pcm (frames x channels x 2 bytes) in `segments` parts, on as many threads,
 // the calling one among them; all are joined before it returns. True only
 // when every part delivered exactly its share, without a hole and in the
-// first link; otherwise what pcm holds is to be decoded again linearly.
+// first link, when each part but the last went on into the next one's
+// share with exactly the bytes that part begins with (and not bytes that
+// repeat with a short period, as silence does, which match anywhere), and
+// the last ended the stream right after its share; otherwise what pcm holds
+// is to be decoded again linearly.
 bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int segments, BYTE* pcm);
 
 // How many segments a stream of `frames` frames of `channels` channels is

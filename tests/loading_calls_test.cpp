@@ -1,15 +1,21 @@
-// What the loaders ask of the file calls and of the decoder, seen through
-// wrappers of ReadFile and ov_open_callbacks (this program is linked with
-// --wrap for both): the read pieces, a read that fails mid-image, files
-// closed on every path, and which resources reach the decoder.
+// What the loaders ask of the file calls, of the decoder and of the thread
+// calls, seen through wrappers of ReadFile, ov_open_callbacks and
+// CreateThread (this program is linked with --wrap for each): the read
+// pieces, a read that fails mid-image, files closed on every path, which
+// resources reach the decoder, and the threads a long Ogg stream is decoded
+// on.
 #include "loading/ogg_source.h"
 #include "loading/sound_data.h"
+#include "support/ogg_fixtures.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 #include "support/test_module.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -17,12 +23,14 @@ namespace {
 std::vector<DWORD> g_asked;  // the count each ReadFile call asked for
 int g_failingRead = -1;      // the index of the call that fails, or -1
 int g_decoderOpens = 0;
+int g_threadsMade = 0;
 
 void ResetCalls(int failingRead = -1)
 {
     g_asked.clear();
     g_failingRead = failingRead;
     g_decoderOpens = 0;
+    g_threadsMade = 0;
 }
 
 }  // namespace
@@ -45,6 +53,16 @@ extern "C" int __wrap_ov_open_callbacks(void* source, OggVorbis_File* decoder, c
 {
     ++g_decoderOpens;
     return __real_ov_open_callbacks(source, decoder, initial, bytes, callbacks);
+}
+
+extern "C" HANDLE __real_CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE start,
+                                      LPVOID parameter, DWORD flags, LPDWORD threadId);
+extern "C" HANDLE __wrap_CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE start,
+                                      LPVOID parameter, DWORD flags, LPDWORD threadId)
+{
+    HANDLE made = __real_CreateThread(security, stack, start, parameter, flags, threadId);
+    g_threadsMade += made != nullptr;
+    return made;
 }
 
 namespace {
@@ -115,6 +133,52 @@ TEST(OggResourceFloor, NineBytesStopBeforeTheDecoderTenReachIt)
         EXPECT_FALSE(LoadSoundResource(module.Handle(), name, "OGG", &record)) << name;
         EXPECT_EQ(g_decoderOpens, opens) << name;
         EXPECT_EQ(module.LoadedResources(), 0) << name;
+    }
+}
+
+// Both loaders decode a long Ogg stream in as many segments as the cores
+// this process may use, at most 8, on one thread fewer (the calling thread
+// decodes the first): the file route too, which trusts the claimed total
+// with its block only when it knows the compressed size. One core, or a
+// short stream, starts no thread.
+TEST(OggSegmentThreads, OneFewerThanTheCoresForALongStreamOnBothRoutes)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    const int segments = std::min(CPU_COUNT(&all), 8);
+    const struct {
+        const char* name;
+        const cpu_set_t* cores;
+        int threads;
+    } cases[] = {
+        {"long10s.ogg", &all, segments - 1},
+        {"long10s.ogg", &one, 0},
+        {"mono22050.ogg", &all, 0},  // 11,025 samples
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.cores == &one ? " on one core" : " on every core"));
+        const Bytes stream = ReadAll(Fixture(c.name));
+        ASSERT_FALSE(stream.empty());
+        ASSERT_EQ(sched_setaffinity(0, sizeof *c.cores, c.cores), 0);
+        ResetCalls();
+        CDSoundData fromFile;
+        EXPECT_TRUE(LoadSoundFile(dir.Write(c.name, stream).c_str(), &fromFile));
+        EXPECT_EQ(g_threadsMade, c.threads) << "file";
+        CTestModule module;
+        module.Add("MUSIC", "OGG", stream);
+        ResetCalls();
+        CDSoundData fromResource;
+        EXPECT_TRUE(LoadSoundResource(module.Handle(), "MUSIC", "OGG", &fromResource));
+        EXPECT_EQ(g_threadsMade, c.threads) << "resource";
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
     }
 }
 

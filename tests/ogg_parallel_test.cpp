@@ -1,12 +1,18 @@
 // Long streams decoded in parallel segments give exactly the linear decode's
-// bytes, for any count of segments, and a stream that one segment cannot
-// decode whole (a hole, a false total) is decoded linearly instead.
+// bytes, for any count of segments; a stream that one segment cannot decode
+// whole (a hole, a false total) or whose segments do not meet (granule
+// positions no clean encoder writes) is decoded linearly instead.
 #include "loading/ogg_routes.h"
 #include "loading/ogg_segments.h"
 #include "support/ogg_fixtures.h"
+#include "support/ogg_pages.h"
 #include "support/temp_dir.h"
+#include "support/test_module.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -63,6 +69,129 @@ TEST(ParallelDecode, AStreamNoSegmentCanTakeWholeIsDecodedLinearly)
             Bytes parts(size_t(c.claimed) * 4);
             EXPECT_FALSE(DecodeInSegments(origin, c.claimed, 2, 4, parts.data())) << "a part met a hole or a link";
         }
+        for (int segments : {2, 4, 8}) {
+            CDSoundData record;
+            ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), segments, &record));
+            ExpectSameBytes(linear, record, segments);
+        }
+    }
+}
+
+// Two loads at once, each starting, waiting for and closing its own
+// segments' threads: the thread calls' table of handles is shared by both
+// (the ThreadSanitizer leg runs this test).
+TEST(ParallelDecode, TwoThreadsEachDecodingInSegments)
+{
+    const Bytes stream = ReadAll(Fixture("long10s.ogg"));
+    ASSERT_FALSE(stream.empty());
+    CDSoundData linear;
+    ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 1, &linear));
+    int same[2] = {0, 0};
+    auto load = [&](int* count) {
+        for (int i = 0; i < 10; ++i) {
+            CDSoundData record;
+            *count += DecodeOggMemory(stream.data(), DWORD(stream.size()), 4, &record) &&
+                      record.m_pcmSize == linear.m_pcmSize && memcmp(record.m_pcm, linear.m_pcm, linear.m_pcmSize) == 0;
+        }
+    };
+    std::thread other(load, &same[1]);
+    load(&same[0]);
+    other.join();
+    EXPECT_EQ(same[0], 10);
+    EXPECT_EQ(same[1], 10);
+}
+
+// Streams that expand beyond the 128 times their compressed size that a
+// first block holds: no segment may write past that block, and the block
+// grows until the whole stream is in it, on every route.
+TEST(ParallelDecode, StreamsBeyondTheFirstBlockLoadWhole)
+{
+    const struct {
+        const char* name;
+        uint32_t frames;
+    } cases[] = {{"silence10s.ogg", 10 * 44100}, {"tone60s-lowest.ogg", 60 * 44100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes stream = ReadAll(Fixture(c.name));
+        ASSERT_FALSE(stream.empty());
+        ASSERT_LT(stream.size() * 128, c.frames * 4u) << "the first block must be smaller than the claim";
+        CDSoundData linear;
+        ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 1, &linear));
+        ASSERT_EQ(linear.m_pcmSize, c.frames * 4u);
+        TempDir dir;
+        CDSoundData fromFile;
+        ASSERT_TRUE(LoadSoundFile(dir.Write("expands.ogg", stream).c_str(), &fromFile));
+        ExpectSameBytes(linear, fromFile, 0);
+        CTestModule module;
+        module.Add("EXPANDS", "OGG", stream);
+        CDSoundData fromResource;
+        ASSERT_TRUE(LoadSoundResource(module.Handle(), "EXPANDS", "OGG", &fromResource));
+        ExpectSameBytes(linear, fromResource, 0);
+        // Asked for segments, whatever the cores.
+        CDSoundData inParts;
+        ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 4, &inParts));
+        ExpectSameBytes(linear, inParts, 4);
+    }
+}
+
+// The frames the stream claims, from its last granule position.
+int64_t ClaimedFrames(const Bytes& stream)
+{
+    const OggOrigin origin = {nullptr, stream.data(), DWORD(stream.size())};
+    OggVorbis_File decoder;
+    if (!OpenOggOrigin(origin, &decoder))
+        return 0;
+    const int64_t frames = ov_pcm_total(&decoder, -1);
+    ov_clear(&decoder);
+    return frames;
+}
+
+// Segments seek by granule positions, which the linear decode never reads.
+// Every edit below moves where some segment starts or ends, and each seam
+// not proven by the bytes on both sides sends the stream to the loop.
+TEST(ParallelDecode, SegmentsThatDoNotMeetGiveWayToTheLinearDecode)
+{
+    using Edit = std::function<int64_t(int64_t granule, size_t page, size_t pages)>;
+    const int64_t half = 10 * 44100 / 2;
+    const struct {
+        const char* what;
+        const char* fixture;
+        Edit edit;  // of each audio page's granule position
+    } cases[] = {
+        {"+100,000 in the second half: 1.5 s played twice", "long10s.ogg",
+         [half](int64_t g, size_t, size_t) { return g > half ? g + 100000 : g; }},
+        {"one middle page at 10: audio lost and repeated", "long10s.ogg",
+         [](int64_t g, size_t page, size_t pages) { return page == pages / 2 ? 10 : g; }},
+        {"every granule 5,000 lower: frames skipped at the first seam", "long10s.ogg",
+         [](int64_t g, size_t, size_t) { return g - 5000; }},
+        {"the last at 400,000: the stream goes on past its claimed end", "long10s.ogg",
+         [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }},
+        // Silence is the same wherever a segment lands: its seams prove
+        // nothing, and 541,000 frames would be given for 441,000.
+        {"silence, every granule +100,000", "silence10s.ogg", [](int64_t g, size_t, size_t) { return g + 100000; }},
+        // So is a looped waveform wherever a segment lands by whole loops:
+        // 102,400 frames would be dropped.
+        {"loop of 1024 frames, granules past 102,400 lower by 102,400", "loop1024.ogg",
+         [](int64_t g, size_t, size_t) { return g > 102400 ? g - 102400 : g; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stream = ReadAll(Fixture(c.fixture));
+        ASSERT_FALSE(stream.empty());
+        const std::vector<COggPage> pages = OggPages(stream);
+        ASSERT_GT(pages.size(), 3u);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const int64_t granule = Granule(stream, pages[i]);
+            if (granule > 0)  // the headers' 0 and a page without an end's -1 stay
+                SetGranule(stream, pages[i], c.edit(granule, i, pages.size()));
+        }
+        CDSoundData linear;
+        ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 1, &linear));
+        const int64_t claimed = ClaimedFrames(stream);
+        ASSERT_GT(claimed, 0);
+        const OggOrigin origin = {nullptr, stream.data(), DWORD(stream.size())};
+        Bytes parts(size_t(claimed) * 4);
+        EXPECT_FALSE(DecodeInSegments(origin, claimed, 2, 8, parts.data())) << claimed << " frames claimed";
         for (int segments : {2, 4, 8}) {
             CDSoundData record;
             ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), segments, &record));
