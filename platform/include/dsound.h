@@ -1,6 +1,6 @@
 // Stand-in for the DirectSound interfaces Orvane plays through, on systems
 // without DirectSound: a device and static secondary buffers, with the calls,
-// flags, status bits and results of the real ones. dsound_openal.cpp plays
+// flags, status bits and results of the real ones. The al_*.cpp files play
 // them through OpenAL Soft.
 #ifndef ORVANE_PLATFORM_DSOUND_H
 #define ORVANE_PLATFORM_DSOUND_H
