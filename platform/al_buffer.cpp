@@ -1,7 +1,10 @@
-// DirectSound's static secondary buffers on OpenAL Soft. Where a caller can
-// tell, they behave like DirectSound's:
+// DirectSound's static secondary buffers and their duplicates on OpenAL Soft:
+// an OpenAL source each, over samples that a buffer shares with its
+// duplicates. Where a caller can tell, they behave like DirectSound's:
 //   - the buffer is rounded up to whole frames, and Lock hands out memory in
-//     the buffer's own format, which Unlock uploads;
+//     the buffer's own format, which plays once Unlock has returned;
+//   - a duplicate has its own position, volume (its original's at first) and
+//     play state over the same memory, which lives while any of them lives;
 //   - Stop pauses (the position is kept), Play on a playing buffer only
 //     changes its looping, and a buffer played once that reached its end
 //     reports no status bits and is at position 0;
@@ -13,13 +16,12 @@
 // Memory is never lost here, so Lock never reports DSERR_BUFFERLOST.
 #include "al_device.h"
 #include "al_formats.h"
+#include "al_storage.h"
 
 #include <math.h>
 #include <string.h>
 
-#include <memory>
 #include <new>
-#include <vector>
 
 namespace al_layer {
 
@@ -29,29 +31,29 @@ class CAlBuffer final : public IDirectSoundBuffer {
 public:
     // The buffer holds a reference to its device from here to its
     // destructor, whatever happens in between.
-    CAlBuffer(CAlDevice* device, const SampleLayout& layout, const WAVEFORMATEX& format, DWORD bytes, DWORD flags)
-        : m_device(device), m_layout(layout), m_rate(format.nSamplesPerSec), m_blockAlign(format.nBlockAlign),
-          m_flags(flags)
+    CAlBuffer(CAlDevice* device, const SampleLayout& layout, const WAVEFORMATEX& format, DWORD flags)
+        : m_device(device), m_layout(layout), m_format(format), m_flags(flags)
     {
         m_device->AddRef();
-        // Rounded up to whole frames, as DirectSound does. Like DirectSound's,
-        // the memory is not cleared: whoever locks it writes it.
-        m_size = (bytes + m_blockAlign - 1) / m_blockAlign * m_blockAlign;
-        m_memory.reset(new (std::nothrow) BYTE[m_size]);
     }
 
-    bool Open()
+    // Makes the samples (bytes rounded up to whole frames, as DirectSound
+    // does), or shares those of original; then the source that plays them.
+    bool Open(DWORD bytes, const CAlBuffer* original)
     {
-        if (m_memory == nullptr)
-            return false;
+        if (original != nullptr) {
+            m_storage = original->m_storage;
+            m_storage->AddRef();
+        } else {
+            const DWORD align = m_format.nBlockAlign;
+            m_storage = CAlStorage::Make(m_device, m_layout, m_format, (bytes + align - 1) / align * align);
+            if (m_storage == nullptr)
+                return false;
+        }
         CContextScope scope(m_device->m_context);
         alGetError();
         alGenSources(1, &m_source);
-        if (alGetError() != AL_NO_ERROR)
-            return false;
-        alGenBuffers(1, &m_buffer);
         if (alGetError() != AL_NO_ERROR) {
-            alDeleteSources(1, &m_source);
             m_source = 0;
             return false;
         }
@@ -59,8 +61,18 @@ public:
         alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
         alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.0f);
         alSourcei(m_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        if (!m_storage->Join(m_source))
+            return false;
+        // A duplicate starts at its original's volume, as with DirectSound.
+        if (original != nullptr && original->m_volume != DSBVOLUME_MAX)
+            SetVolume(original->m_volume);
         return true;
     }
+
+    bool OfDevice(const CAlDevice* device) const { return m_device == device; }
+    DWORD Flags() const { return m_flags; }
+    const SampleLayout& Layout() const { return m_layout; }
+    const WAVEFORMATEX& Format() const { return m_format; }
 
     HRESULT GetStatus(LPDWORD status) override
     {
@@ -75,7 +87,7 @@ public:
     {
         if (audio1 == nullptr || bytes1 == nullptr)
             return DSERR_INVALIDPARAM;
-        const DWORD size = m_size;
+        const DWORD size = m_storage->Size();
         if (flags & DSBLOCK_ENTIREBUFFER) {
             offset = 0;
             bytes = size;
@@ -85,27 +97,28 @@ public:
         const DWORD first = bytes < size - offset ? bytes : size - offset;
         if (first < bytes && (audio2 == nullptr || bytes2 == nullptr))
             return DSERR_INVALIDPARAM;
-        *audio1 = m_memory.get() + offset;
+        BYTE* memory = m_storage->Memory();
+        *audio1 = memory + offset;
         *bytes1 = first;
         if (audio2 != nullptr && bytes2 != nullptr) {
-            *audio2 = first < bytes ? m_memory.get() : nullptr;
+            *audio2 = first < bytes ? memory : nullptr;
             *bytes2 = bytes - first;
         }
         return DS_OK;
     }
 
-    HRESULT Unlock(LPVOID, DWORD, LPVOID, DWORD) override { return Upload() ? DS_OK : DSERR_GENERIC; }
+    HRESULT Unlock(LPVOID, DWORD, LPVOID, DWORD) override { return m_storage->Commit() ? DS_OK : DSERR_GENERIC; }
 
     HRESULT Restore() override { return DS_OK; }
 
     HRESULT SetCurrentPosition(DWORD position) override
     {
-        if (position >= m_size)
+        if (position >= m_storage->Size())
             return DSERR_INVALIDPARAM;
         CContextScope scope(m_device->m_context);
         // Applied at once to a playing or paused source, at the next play
         // otherwise.
-        alSourcei(m_source, AL_SAMPLE_OFFSET, ALint(position / m_blockAlign));
+        alSourcei(m_source, AL_SAMPLE_OFFSET, ALint(position / m_format.nBlockAlign));
         return DS_OK;
     }
 
@@ -118,6 +131,7 @@ public:
         CContextScope scope(m_device->m_context);
         float gain = volume == DSBVOLUME_MIN ? 0.0f : float(pow(10.0, volume / 2000.0));
         alSourcef(m_source, AL_GAIN, gain);
+        m_volume = volume;
         return DS_OK;
     }
 
@@ -148,15 +162,16 @@ public:
     }
 
 private:
+    // The samples go when the last buffer over them goes.
     ~CAlBuffer()
     {
-        {
+        if (m_source != 0) {
             CContextScope scope(m_device->m_context);
-            if (m_source != 0)
-                alDeleteSources(1, &m_source);
-            if (m_buffer != 0)
-                alDeleteBuffers(1, &m_buffer);
+            alDeleteSources(1, &m_source);
+            m_storage->Leave(m_source);
         }
+        if (m_storage != nullptr)
+            m_storage->Release();
         m_device->Release();
     }
 
@@ -168,60 +183,13 @@ private:
         return state;
     }
 
-    bool Upload()
-    {
-        try {
-            return UploadConverted();
-        } catch (const std::bad_alloc&) {
-            return false;  // no room for the converted samples
-        }
-    }
-
-    bool UploadConverted()
-    {
-        CContextScope scope(m_device->m_context);
-        const size_t frames = m_size / m_blockAlign;
-        const void* data = m_memory.get();
-        std::vector<BYTE> converted;
-        if (!m_layout.m_passThrough) {
-            Convert(m_memory.get(), frames, m_layout, converted);
-            data = converted.data();
-        }
-        const ALsizei bytes = ALsizei(frames * m_layout.m_alChannels * AlBytesPerSample(m_layout.m_kind));
-        // OpenAL refuses new data for a buffer attached to a source: detach
-        // it, keeping where the source was.
-        ALint state = State();
-        ALint offset = 0;
-        if (m_attached) {
-            alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
-            alSourceRewind(m_source);
-            alSourcei(m_source, AL_BUFFER, 0);
-            m_attached = false;
-        }
-        alGetError();
-        alBufferData(m_buffer, m_layout.m_alFormat, data, bytes, ALsizei(m_rate));
-        if (alGetError() != AL_NO_ERROR)
-            return false;
-        alSourcei(m_source, AL_BUFFER, ALint(m_buffer));
-        m_attached = true;
-        if (state == AL_PLAYING || state == AL_PAUSED) {
-            alSourcei(m_source, AL_SAMPLE_OFFSET, offset);
-            if (state == AL_PLAYING)
-                alSourcePlay(m_source);
-        }
-        return true;
-    }
-
     CAlDevice* m_device;
     SampleLayout m_layout;
-    DWORD m_rate;
-    DWORD m_blockAlign;
-    DWORD m_size;
+    WAVEFORMATEX m_format;  // its first 18 bytes: all the buffer reads
     DWORD m_flags;
-    std::unique_ptr<BYTE[]> m_memory;
+    CAlStorage* m_storage = nullptr;
     ALuint m_source = 0;
-    ALuint m_buffer = 0;
-    bool m_attached = false;
+    LONG m_volume = DSBVOLUME_MAX;
     bool m_looping = false;
     ULONG m_references = 1;
 };
@@ -240,14 +208,33 @@ HRESULT CAlDevice::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* 
     HRESULT checked = CheckFormat(*desc->lpwfxFormat, layout);
     if (FAILED(checked))
         return checked;
-    auto* created = new (std::nothrow) CAlBuffer(this, layout, *desc->lpwfxFormat, desc->dwBufferBytes, desc->dwFlags);
+    auto* created = new (std::nothrow) CAlBuffer(this, layout, *desc->lpwfxFormat, desc->dwFlags);
     if (created == nullptr)
         return DSERR_OUTOFMEMORY;
-    if (!created->Open()) {
+    if (!created->Open(desc->dwBufferBytes, nullptr)) {
         created->Release();
         return DSERR_OUTOFMEMORY;
     }
     *buffer = created;
+    return DS_OK;
+}
+
+HRESULT CAlDevice::DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER* duplicate)
+{
+    if (duplicate == nullptr)
+        return DSERR_INVALIDPARAM;
+    *duplicate = nullptr;
+    auto* source = dynamic_cast<CAlBuffer*>(original);
+    if (source == nullptr || !source->OfDevice(this))
+        return DSERR_INVALIDPARAM;
+    auto* created = new (std::nothrow) CAlBuffer(this, source->Layout(), source->Format(), source->Flags());
+    if (created == nullptr)
+        return DSERR_OUTOFMEMORY;
+    if (!created->Open(0, source)) {
+        created->Release();
+        return DSERR_OUTOFMEMORY;
+    }
+    *duplicate = created;
     return DS_OK;
 }
 

@@ -12,8 +12,35 @@ namespace {
 
 DWORD g_loopbackRate = 0;
 OrvaneSampleType g_loopbackType = ORVANE_SAMPLES_FLOAT32;
+bool g_mapBufferAllowed = true;
 
 }  // namespace
+
+void al_layer::AllowMapBuffer(bool allowed)
+{
+    g_mapBufferAllowed = allowed;
+}
+
+void al_layer::SMapBuffer::Find()
+{
+    *this = SMapBuffer();
+    if (!alIsExtensionPresent("AL_SOFT_map_buffer") && !alIsExtensionPresent("AL_SOFTX_map_buffer"))
+        return;
+    const ALenum write = alGetEnumValue("AL_MAP_WRITE_BIT_SOFT");
+    const ALenum persistent = alGetEnumValue("AL_MAP_PERSISTENT_BIT_SOFT");
+    auto storage = reinterpret_cast<Storage>(alGetProcAddress("alBufferStorageSOFT"));
+    auto map = reinterpret_cast<Map>(alGetProcAddress("alMapBufferSOFT"));
+    auto unmap = reinterpret_cast<Unmap>(alGetProcAddress("alUnmapBufferSOFT"));
+    auto flush = reinterpret_cast<Flush>(alGetProcAddress("alFlushMappedBufferSOFT"));
+    if (write <= 0 || persistent <= 0 || storage == nullptr || map == nullptr || unmap == nullptr ||
+        flush == nullptr)
+        return;
+    m_storage = storage;
+    m_map = map;
+    m_unmap = unmap;
+    m_flush = flush;
+    m_flags = ALuint(write) | ALuint(persistent);
+}
 
 extern "C" HRESULT WINAPI DirectSoundCreate(LPCGUID deviceGuid, LPDIRECTSOUND* directSound, LPUNKNOWN outer)
 {
@@ -46,6 +73,8 @@ extern "C" HRESULT WINAPI DirectSoundCreate(LPCGUID deviceGuid, LPDIRECTSOUND* d
     {
         CContextScope scope(context);
         alDistanceModel(AL_NONE);
+        if (g_mapBufferAllowed)
+            created->m_mapBuffer.Find();
     }
     *directSound = created;
     return DS_OK;

@@ -1,5 +1,6 @@
 // The OpenAL device layer's device: one OpenAL device and context behind
-// IDirectSound, and the scope that makes its context current.
+// IDirectSound, the map-buffer extension's entry points where the library
+// offers them, and the scope that makes a device's context current.
 #ifndef ORVANE_PLATFORM_AL_DEVICE_H
 #define ORVANE_PLATFORM_AL_DEVICE_H
 
@@ -39,6 +40,32 @@ private:
     bool m_switched;
 };
 
+// AL_SOFT_map_buffer (AL_SOFTX_map_buffer in OpenAL Soft 1.19, which has no
+// prototypes for it in its headers): buffer storage that Lock can hand out
+// as it is, mapped for writing for the buffer's whole life.
+struct SMapBuffer {
+    typedef void(AL_APIENTRY* Storage)(ALuint buffer, ALenum format, const ALvoid* data, ALsizei size,
+                                       ALsizei rate, ALuint flags);
+    typedef void*(AL_APIENTRY* Map)(ALuint buffer, ALsizei offset, ALsizei length, ALuint access);
+    typedef void(AL_APIENTRY* Unmap)(ALuint buffer);
+    typedef void(AL_APIENTRY* Flush)(ALuint buffer, ALsizei offset, ALsizei length);
+
+    // Looks the extension up in the current context; leaves it unavailable
+    // when anything is missing.
+    void Find();
+    bool Available() const { return m_storage != nullptr; }
+
+    Storage m_storage = nullptr;
+    Map m_map = nullptr;
+    Unmap m_unmap = nullptr;
+    Flush m_flush = nullptr;
+    ALuint m_flags = 0;  // write access, persistent
+};
+
+// Whether devices made from now on may use the map-buffer extension (they
+// may unless told otherwise): the tests run the layer both ways.
+void AllowMapBuffer(bool allowed);
+
 class CAlDevice final : public IDirectSound {
 public:
     CAlDevice(ALCdevice* device, ALCcontext* context, bool loopback)
@@ -49,6 +76,7 @@ public:
     void AddRef() { ++m_references; }
 
     HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) override;
+    HRESULT DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER* duplicate) override;
 
     // There are no windows here: a host passes null, or whatever it has.
     HRESULT SetCooperativeLevel(HWND, DWORD level) override { return level == 0 ? DSERR_INVALIDPARAM : DS_OK; }
@@ -64,6 +92,7 @@ public:
     ALCdevice* m_device;
     ALCcontext* m_context;
     bool m_loopback;
+    SMapBuffer m_mapBuffer;
 
 private:
     ~CAlDevice()

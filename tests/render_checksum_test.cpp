@@ -4,6 +4,8 @@
 // the wrong place, or a fill that is one frame off, changes the checksum.
 #include "support/loopback_engine.h"
 
+#include "platform/al_device.h"
+
 #include <math.h>
 #include <string.h>
 
@@ -42,7 +44,22 @@ struct Step {
     int volume;
 };
 
-TEST_F(LoopbackEngine, AFixedSceneRendersTheSamplesItAlwaysHas)
+// On buffers that hand out OpenAL's own storage, and on buffers that upload.
+class FixedScene : public LoopbackEngine, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        al_layer::AllowMapBuffer(GetParam());
+        LoopbackEngine::SetUp();
+    }
+    void TearDown() override
+    {
+        LoopbackEngine::TearDown();
+        al_layer::AllowMapBuffer(true);
+    }
+};
+
+TEST_P(FixedScene, RendersTheSamplesItAlwaysHas)
 {
     const std::string dir = m_dir.Path() + "/";
     Sound("shot.wav", ToneWave(6000, 440, 6000));
@@ -118,5 +135,8 @@ TEST_F(LoopbackEngine, AFixedSceneRendersTheSamplesItAlwaysHas)
     // Taken from the engine that made a fresh buffer for every play.
     EXPECT_EQ(Fnv1a(mix), 0x5d9ac955f57b192cull) << std::hex << Fnv1a(mix);
 }
+
+INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, FixedScene, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Mapped" : "Uploaded"; });
 
 }  // namespace

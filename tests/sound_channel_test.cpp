@@ -18,6 +18,7 @@ struct CallLog {
     std::vector<std::string> calls;
     int lostLocks = 0;        // Locks that report the memory lost before one succeeds
     bool createFails = false;
+    bool duplicateFails = false;
     DWORD lockBytes = 0;      // 0: the size asked for
     DWORD status = 0;
     int liveBuffers = 0;
@@ -54,6 +55,7 @@ public:
     HRESULT Stop() override { return Log("Stop"), m_log.stopResult; }
     HRESULT Unlock(LPVOID, DWORD, LPVOID, DWORD) override { return Log("Unlock"), m_log.unlockResult; }
     HRESULT Restore() override { return Log("Restore"), DS_OK; }
+    DWORD Size() const { return m_size; }
     ULONG Release() override
     {
         Log("Release");
@@ -85,6 +87,14 @@ public:
         if (m_log.createFails)
             return DSERR_BADFORMAT;
         *buffer = new CFakeBuffer(m_log, desc->dwBufferBytes);
+        return DS_OK;
+    }
+    HRESULT DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER* duplicate) override
+    {
+        m_log.calls.push_back("DuplicateSoundBuffer");
+        if (m_log.duplicateFails)
+            return DSERR_UNSUPPORTED;
+        *duplicate = new CFakeBuffer(m_log, static_cast<CFakeBuffer*>(original)->Size());
         return DS_OK;
     }
     HRESULT SetCooperativeLevel(HWND, DWORD) override { return DS_OK; }
