@@ -1,8 +1,8 @@
 // One round of Orvane's measurements, each beside the limit it is compared
 // with, in alternating order from round to round: WAVE first loads and a
 // plain read of the file; Ogg first loads (linearly, in two segments, on all
-// cores) and the decoder's own loop; an effect play and a copy of its PCM; a
-// cached lookup. Prints "name milliseconds" lines for rounds_table.
+// cores) and the decoder's own loop; an effect play and a copy of its PCM;
+// replays of a cached long sound and of a cached effect; a cached lookup. Prints "name milliseconds" lines for rounds_table.
 // Usage: rounds_orvane DIR ROUND        one round
 //        rounds_orvane --peak FILE      peak memory of one load, over its PCM
 #include "cache/sound_lookup.h"
@@ -173,6 +173,12 @@ int main(int argc, char** argv)
                          asm volatile("" : : "r"(target.data()) : "memory");
                      },
                      50});
+    // Replays of cached sounds: the 3-minute piece as the background, the
+    // 1 MB effect on the effect channels (all busy: channel 0 taken over).
+    const std::string musicPath = at("music-3min.ogg");
+    engine->PlayBackgroundFile(musicPath.c_str(), false);
+    pairs.push_back({"replay/music-3min.ogg", [&] { engine->PlayBackgroundFile(musicPath.c_str(), false); },
+                     "replay/wave-1mb.wav", [&] { engine->PlayEffectFile(effect.c_str(), false); }, 200});
     for (const Pair& pair : pairs) {
         if (pair.a.rfind("effect_play/", 0) == 0)
             mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);  // plays reuse the allocator's blocks
@@ -187,7 +193,7 @@ int main(int argc, char** argv)
             a = Milliseconds(pair.first, pair.repeats);
             b = Milliseconds(pair.second, pair.repeats);
         }
-        printf("%s %.6f\n%s %.6f\n", pair.a.c_str(), a, pair.b.c_str(), b);
+        printf("%s %.9f\n%s %.9f\n", pair.a.c_str(), a, pair.b.c_str(), b);
     }
     engine->Release();
 

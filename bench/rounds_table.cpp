@@ -94,6 +94,15 @@ int main()
     printf("%-24s %9.1f %10.1f  %s\n", "wave-1mb.wav", Times("all", "effect_play/wave-1mb.wav").median * 1000,
            Times("all", "memcpy/wave-1mb.wav").median * 1000,
            RatioText(Ratio("all", "effect_play/wave-1mb.wav", "memcpy/wave-1mb.wav")).c_str());
+    printf("\nreplay of a cached sound  all cores ms  SDL2mix ms  /SDL2mix [range]          "
+           "2 cores ms  SDL2mix ms  /SDL2mix [range]\n");
+    for (const char* file : {"music-3min.ogg", "wave-1mb.wav"}) {
+        const std::string ours = std::string("replay/") + file, theirs = std::string("sdl_play/") + file;
+        const Summary all = Times("all", ours), two = Times("2cores", ours);
+        printf("%-24s %8.4f [%.4f-%.4f] %9.5f  %-26s %8.4f [%.4f-%.4f] %9.5f  %s\n", file, all.median, all.low,
+               all.high, Times("all", theirs).median, RatioText(Ratio("all", ours, theirs)).c_str(), two.median,
+               two.low, two.high, Times("2cores", theirs).median, RatioText(Ratio("2cores", ours, theirs)).c_str());
+    }
     const Summary lookup = Times("all", "cached_lookup/1000");
     printf("\ncached lookup of 1000 sounds: %.0f ns [%.0f-%.0f]\n", lookup.median * 1e6, lookup.low * 1e6,
            lookup.high * 1e6);
