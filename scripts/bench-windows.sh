@@ -37,12 +37,12 @@ source scripts/wine-sound.sh
 # The first DirectSound open in a fresh prefix stalls for seconds: open it
 # once per architecture before anything is timed.
 for dir in build/windows-bench build/windows64-bench; do
-  wine "$dir/bin/replay_win32.exe" "$dir/bin/orvane.dll" "Z:$root/$sounds" 1 >/dev/null 2>&1 || true
+  wine "$dir/bin/replay_win32.exe" "$(winepath -w "$dir/orvane.dll")" "Z:$root/$sounds" 1 >/dev/null 2>&1 || true
 done
-for dll in build/windows-bench/bin/orvane.dll build/windows64-bench/bin/orvane.dll "${others[@]}"; do
+for dll in build/windows-bench/orvane.dll build/windows64-bench/orvane.dll "${others[@]}"; do
   host=build/windows-bench/bin/replay_win32.exe
   file -b "$dll" | grep -q '^PE32+' && host=build/windows64-bench/bin/replay_win32.exe
-  dll=$(cd "$(dirname "$dll")" && pwd)/$(basename "$dll")
   echo "== $rounds rounds of $dll"
-  wine "$host" "Z:$dll" "Z:$root/$sounds" "$rounds"
+  # LoadLibrary wants a Windows path, with backslashes.
+  wine "$host" "$(winepath -w "$dll")" "Z:$root/$sounds" "$rounds"
 done
