@@ -90,6 +90,12 @@ int main()
                RatioText(Ratio("all", n, "sdl_load/music-3min.ogg")).c_str(), Times("2cores", n).median,
                RatioText(Ratio("2cores", n, "sdl_load/music-3min.ogg")).c_str());
     }
+    printf("\nfirst play               all cores ms  read+copy ms  /(read+copy) [range]    "
+           "2 cores ms  read+copy ms  /(read+copy) [range]\n");
+    const std::string play = "first_play/wave-10mb.wav", copy = "read_and_copy/wave-10mb.wav";
+    printf("%-24s %12.3f %13.3f  %-22s %11.3f %13.3f  %s\n", "wave-10mb.wav", Times("all", play).median,
+           Times("all", copy).median, RatioText(Ratio("all", play, copy)).c_str(), Times("2cores", play).median,
+           Times("2cores", copy).median, RatioText(Ratio("2cores", play, copy)).c_str());
     printf("\neffect play              Orvane us  memcpy us  /memcpy [range]\n");
     printf("%-24s %9.1f %10.1f  %s\n", "wave-1mb.wav", Times("all", "effect_play/wave-1mb.wav").median * 1000,
            Times("all", "memcpy/wave-1mb.wav").median * 1000,
@@ -108,5 +114,9 @@ int main()
            lookup.high * 1e6);
     const Summary peak = Times("all", "peak/music-3min.ogg");
     printf("peak memory of loading music-3min.ogg: %.3f x its PCM [%.3f-%.3f]\n", peak.median, peak.low, peak.high);
+    const Summary scenePeak = Times("all", "scene_peak/wave-10mb.wav");
+    const Summary sceneSteady = Times("all", "scene_steady/wave-10mb.wav");
+    printf("memory of wave-10mb.wav on ten channels: peak %.3f x its PCM [%.3f-%.3f], steady %.3f x [%.3f-%.3f]\n",
+           scenePeak.median, scenePeak.low, scenePeak.high, sceneSteady.median, sceneSteady.low, sceneSteady.high);
     return 0;
 }
