@@ -1,10 +1,14 @@
 // One round of Orvane's measurements, each beside the limit it is compared
 // with, in alternating order from round to round: WAVE first loads and a
 // plain read of the file; Ogg first loads (linearly, in two segments, on all
-// cores) and the decoder's own loop; an effect play and a copy of its PCM; a
-// cached lookup. Prints "name milliseconds" lines for rounds_table.
+// cores) and the decoder's own loop; the first play of a WAVE file and a
+// plain read of it plus one copy of its PCM; an effect play and a copy of
+// its PCM; replays of a cached long sound and of a cached effect; a cached
+// lookup. Prints "name milliseconds" lines for rounds_table.
 // Usage: rounds_orvane DIR ROUND        one round
 //        rounds_orvane --peak FILE      peak memory of one load, over its PCM
+//        rounds_orvane --scene FILE     peak and steady memory of FILE played
+//                                       on the ten effect channels, over its PCM
 #include "cache/sound_lookup.h"
 #include "engine/orvane.h"
 #include "loading/ogg_routes.h"
@@ -22,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -30,12 +35,23 @@
 
 namespace {
 
-double Milliseconds(const std::function<void()>& work, int repeats = 1)
+// The mean time of work; prepare, when given, runs before each call, unmeasured.
+double Milliseconds(const std::function<void()>& work, int repeats = 1, const std::function<void()>& prepare = {})
 {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repeats; ++i)
+    if (!prepare) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < repeats; ++i)
+            work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repeats;
+    }
+    double total = 0;
+    for (int i = 0; i < repeats; ++i) {
+        prepare();
+        auto start = std::chrono::steady_clock::now();
         work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repeats;
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    return total / repeats;
 }
 
 std::vector<BYTE> ReadAll(const std::string& path)
@@ -44,13 +60,13 @@ std::vector<BYTE> ReadAll(const std::string& path)
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The limit for a WAVE file: read it whole into a fresh page-aligned block.
-void PlainRead(const std::string& path)
+// Reads the file whole into a fresh page-aligned block, of size bytes.
+char* ReadIntoFreshBlock(const std::string& path, size_t& size)
 {
     int fd = open(path.c_str(), O_RDONLY);
     struct stat info;
     fstat(fd, &info);
-    const size_t size = size_t(info.st_size);
+    size = size_t(info.st_size);
     auto* block = static_cast<char*>(aligned_alloc(4096, (size + 4095) / 4096 * 4096));
     for (size_t done = 0; done < size;) {
         ssize_t got = read(fd, block + done, size - done);
@@ -59,7 +75,27 @@ void PlainRead(const std::string& path)
         done += size_t(got);
     }
     close(fd);
-    free(block);
+    return block;
+}
+
+// The limit for a WAVE file's first load: a plain read.
+void PlainRead(const std::string& path)
+{
+    size_t size = 0;
+    free(ReadIntoFreshBlock(path, size));
+}
+
+// The limit for a WAVE file's first play: a plain read, then one copy of
+// what was read into another fresh block, as into a device buffer.
+void PlainReadAndCopy(const std::string& path)
+{
+    size_t size = 0;
+    char* file = ReadIntoFreshBlock(path, size);
+    auto* copy = static_cast<char*>(aligned_alloc(4096, (size + 4095) / 4096 * 4096));
+    memcpy(copy, file, size);
+    asm volatile("" : : "r"(copy) : "memory");
+    free(copy);
+    free(file);
 }
 
 // The limit for an Ogg file: the decoder's own loop into a block sized from
@@ -105,15 +141,54 @@ struct Pair {
     std::string b;
     std::function<void()> second;
     int repeats;
+    std::function<void()> prepareFirst = {};  // before each call of first, unmeasured
 };
 
-long PeakResidentKiB()
+long StatusKiB(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return atol(line.c_str() + 6);
+        if (line.rfind(field, 0) == 0)
+            return atol(line.c_str() + strlen(field));
+    return 0;
+}
+
+long PeakResidentKiB()
+{
+    return StatusKiB("VmHWM:");
+}
+
+// One sound on the ten effect channels of an engine on the offline device,
+// played for a second: the peak of the resident memory over what it was
+// before the first play, and what stays resident while they play, each over
+// the sound's PCM.
+int SceneMemory(const char* path)
+{
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);  // what is freed goes back at once
+    OrvaneSelectLoopback(44100, ORVANE_SAMPLES_FLOAT32);
+    IOrvane* engine = CreateOrvane();
+    if (engine == nullptr || !engine->Initialize(nullptr))
+        return 1;
+    std::vector<float> frames(4410 * 2);
+    OrvaneRenderEngine(engine, frames.data(), 4410);
+    const long peakBefore = PeakResidentKiB();
+    const long before = StatusKiB("VmRSS:");
+    for (int i = 0; i < kEffectChannels; ++i) {
+        if (!engine->PlayEffectFile(path, false))
+            return 1;
+        OrvaneRenderEngine(engine, frames.data(), 4410);
+    }
+    const long steady = StatusKiB("VmRSS:");
+    const long peak = PeakResidentKiB();
+    CDSoundData record;
+    if (!LoadSoundFile(path, &record))
+        return 1;
+    const double pcm = double(record.m_pcmSize);
+    printf("scene_peak/%s %.4f\nscene_steady/%s %.4f\n", strrchr(path, '/') + 1,
+           double(peak - std::max(peakBefore, before)) * 1024.0 / pcm, strrchr(path, '/') + 1,
+           double(steady - before) * 1024.0 / pcm);
+    engine->Release();
     return 0;
 }
 
@@ -130,8 +205,10 @@ int main(int argc, char** argv)
                double(PeakResidentKiB() - before) * 1024.0 / double(record.m_pcmSize));
         return 0;
     }
+    if (argc == 3 && strcmp(argv[1], "--scene") == 0)
+        return SceneMemory(argv[2]);
     if (argc != 3) {
-        fprintf(stderr, "usage: %s DIR ROUND | --peak FILE\n", argv[0]);
+        fprintf(stderr, "usage: %s DIR ROUND | --peak FILE | --scene FILE\n", argv[0]);
         return 2;
     }
     // Every large block comes fresh from the system, as at a sound's first
@@ -157,9 +234,22 @@ int main(int argc, char** argv)
     pairs.push_back({"orvane_2threads/music-3min.ogg", [music] { DecodeInParts(music, 2); },
                      "orvane_allcores/music-3min.ogg", [music] { DecodeInParts(music, 0); }, 1});
 
+    OrvaneSelectLoopback(44100, ORVANE_SAMPLES_FLOAT32);
+    // The first play of a WAVE file, on an engine that has not loaded it,
+    // against a plain read and one copy.
+    IOrvane* fresh = nullptr;
+    const std::string wave10 = at("wave-10mb.wav");
+    pairs.push_back({"first_play/wave-10mb.wav", [&] { fresh->PlayEffectFile(wave10.c_str(), false); },
+                     "read_and_copy/wave-10mb.wav", [&] { PlainReadAndCopy(wave10); }, 3,
+                     [&] {
+                         if (fresh != nullptr)
+                             fresh->Release();
+                         fresh = CreateOrvane();
+                         fresh->Initialize(nullptr);
+                     }});
+
     // An effect play of a cached sound against one copy of its PCM; played
     // on reused blocks, as in a running program.
-    OrvaneSelectLoopback(44100, ORVANE_SAMPLES_FLOAT32);
     IOrvane* engine = CreateOrvane();
     engine->Initialize(nullptr);
     const std::string effect = at("wave-1mb.wav");
@@ -173,23 +263,32 @@ int main(int argc, char** argv)
                          asm volatile("" : : "r"(target.data()) : "memory");
                      },
                      50});
+    // Replays of cached sounds: the 3-minute piece as the background, the
+    // 1 MB effect on the effect channels (all busy: channel 0 taken over).
+    const std::string musicPath = at("music-3min.ogg");
+    engine->PlayBackgroundFile(musicPath.c_str(), false);
+    pairs.push_back({"replay/music-3min.ogg", [&] { engine->PlayBackgroundFile(musicPath.c_str(), false); },
+                     "replay/wave-1mb.wav", [&] { engine->PlayEffectFile(effect.c_str(), false); }, 200});
     for (const Pair& pair : pairs) {
         if (pair.a.rfind("effect_play/", 0) == 0)
             mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);  // plays reuse the allocator's blocks
         // Once each unmeasured, then measured in this round's order.
+        if (pair.prepareFirst)
+            pair.prepareFirst();
         pair.first();
         pair.second();
         double a, b;
         if (flip) {
             b = Milliseconds(pair.second, pair.repeats);
-            a = Milliseconds(pair.first, pair.repeats);
+            a = Milliseconds(pair.first, pair.repeats, pair.prepareFirst);
         } else {
-            a = Milliseconds(pair.first, pair.repeats);
+            a = Milliseconds(pair.first, pair.repeats, pair.prepareFirst);
             b = Milliseconds(pair.second, pair.repeats);
         }
-        printf("%s %.6f\n%s %.6f\n", pair.a.c_str(), a, pair.b.c_str(), b);
+        printf("%s %.9f\n%s %.9f\n", pair.a.c_str(), a, pair.b.c_str(), b);
     }
     engine->Release();
+    fresh->Release();
 
     // A cached lookup in a cache of 1000 sounds, asked for in turn.
     COrvane cache;

@@ -1,8 +1,10 @@
 // One round of SDL2_mixer's loads (Mix_LoadWAV, dummy audio driver) of the
-// benchmark's sounds, the library our users would otherwise pick. It runs
+// benchmark's sounds, and its replays of loaded chunks (Mix_PlayChannel), the
+// library our users would otherwise pick. It runs
 // in a process of its own, alternating with rounds_orvane's: its Ogg decoder
-// exports the same symbol names as ours. Only the load call is timed.
-// Prints "sdl_load/FILE milliseconds" lines for rounds_table.
+// exports the same symbol names as ours. Only the load or play call is timed.
+// Prints "sdl_load/FILE milliseconds" and "sdl_play/FILE milliseconds" lines
+// for rounds_table.
 // Usage: rounds_sdl DIR
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -42,6 +44,27 @@ int main(int argc, char** argv)
         }
         printf("sdl_load/%s %.6f\n", file,
                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repeats);
+    }
+    // Replays of loaded chunks: the 3-minute piece on channel 0, the 1 MB
+    // effect on the ten channels in turn, as Orvane's background and effects.
+    Mix_AllocateChannels(11);
+    for (const char* file : {"music-3min.ogg", "wave-1mb.wav"}) {
+        const std::string path = std::string(argv[1]) + "/" + file;
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        if (chunk == nullptr) {
+            fprintf(stderr, "%s: %s\n", path.c_str(), Mix_GetError());
+            return 1;
+        }
+        const bool music = file[0] == 'm';
+        Mix_PlayChannel(music ? 10 : 0, chunk, 0);  // once unmeasured
+        const int repeats = 200;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < repeats; ++i)
+            Mix_PlayChannel(music ? 10 : i % 10, chunk, 0);
+        printf("sdl_play/%s %.9f\n", file,
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repeats);
+        Mix_HaltChannel(-1);
+        Mix_FreeChunk(chunk);
     }
     Mix_CloseAudio();
     Mix_Quit();

@@ -100,14 +100,33 @@ int main(int argc, char** argv)
                RatioText(Ratio("all", n, "sdl_load/music-3min.ogg")).c_str(), Times("2cores", n).median,
                RatioText(Ratio("2cores", n, "sdl_load/music-3min.ogg")).c_str());
     }
+    printf("\nfirst play               all cores ms  read+copy ms  /(read+copy) [range]    "
+           "2 cores ms  read+copy ms  /(read+copy) [range]\n");
+    const std::string play = "first_play/wave-10mb.wav", copy = "read_and_copy/wave-10mb.wav";
+    printf("%-24s %12.3f %13.3f  %-22s %11.3f %13.3f  %s\n", "wave-10mb.wav", Times("all", play).median,
+           Times("all", copy).median, RatioText(Ratio("all", play, copy)).c_str(), Times("2cores", play).median,
+           Times("2cores", copy).median, RatioText(Ratio("2cores", play, copy)).c_str());
     printf("\neffect play              Orvane us  memcpy us  /memcpy [range]\n");
     printf("%-24s %9.1f %10.1f  %s\n", "wave-1mb.wav", Times("all", "effect_play/wave-1mb.wav").median * 1000,
            Times("all", "memcpy/wave-1mb.wav").median * 1000,
            RatioText(Ratio("all", "effect_play/wave-1mb.wav", "memcpy/wave-1mb.wav")).c_str());
+    printf("\nreplay of a cached sound  all cores ms  SDL2mix ms  /SDL2mix [range]          "
+           "2 cores ms  SDL2mix ms  /SDL2mix [range]\n");
+    for (const char* file : {"music-3min.ogg", "wave-1mb.wav"}) {
+        const std::string ours = std::string("replay/") + file, theirs = std::string("sdl_play/") + file;
+        const Summary all = Times("all", ours), two = Times("2cores", ours);
+        printf("%-24s %8.4f [%.4f-%.4f] %9.5f  %-26s %8.4f [%.4f-%.4f] %9.5f  %s\n", file, all.median, all.low,
+               all.high, Times("all", theirs).median, RatioText(Ratio("all", ours, theirs)).c_str(), two.median,
+               two.low, two.high, Times("2cores", theirs).median, RatioText(Ratio("2cores", ours, theirs)).c_str());
+    }
     const Summary lookup = Times("all", "cached_lookup/1000");
     printf("\ncached lookup of 1000 sounds: %.0f ns [%.0f-%.0f]\n", lookup.median * 1e6, lookup.low * 1e6,
            lookup.high * 1e6);
     const Summary peak = Times("all", "peak/music-3min.ogg");
     printf("peak memory of loading music-3min.ogg: %.3f x its PCM [%.3f-%.3f]\n", peak.median, peak.low, peak.high);
+    const Summary scenePeak = Times("all", "scene_peak/wave-10mb.wav");
+    const Summary sceneSteady = Times("all", "scene_steady/wave-10mb.wav");
+    printf("memory of wave-10mb.wav on ten channels: peak %.3f x its PCM [%.3f-%.3f], steady %.3f x [%.3f-%.3f]\n",
+           scenePeak.median, scenePeak.low, scenePeak.high, sceneSteady.median, sceneSteady.low, sceneSteady.high);
     return 0;
 }

@@ -69,6 +69,13 @@ foreach(library libsndfile libogg libvorbisidec)
   install(FILES ${ORVANE_DECODER_SOURCES}/${library}/COPYING DESTINATION licenses RENAME COPYING.${library})
 endforeach()
 
+# The plays a game waits for, timed on the system's DirectSound
+# (scripts/bench-windows.sh); it loads whichever orvane.dll it is given.
+add_executable(replay_win32 bench/replay_win32.cpp)
+target_include_directories(replay_win32 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_options(replay_win32 PRIVATE -static -static-libgcc -static-libstdc++)
+set_target_properties(replay_win32 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
 if(ORVANE_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)

@@ -60,6 +60,7 @@ void COrvane::ReleaseAll()
             channel.m_buffer->Release();
             channel.m_buffer = nullptr;
         }
+        channel.m_sound = nullptr;
     };
     releaseBuffer(m_backgroundChannel);
     for (CDSoundBuffer& channel : m_effectChannels)

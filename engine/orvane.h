@@ -49,6 +49,10 @@ private:
     // The checks every play starts with, then the lookup; null on failure.
     CDSoundData* FindFileSound(const char* path);
     CDSoundData* FindResourceSound(HMODULE module, const char* name, const char* type);
+    // Gives the channel a buffer of the sound: a duplicate of one that a
+    // channel holds (this one included), else a new one filled from the
+    // record. Empty when the device makes neither.
+    void Load(CDSoundBuffer& channel, CDSoundData* sound);
     void PlayEffect(CDSoundData* sound, bool loop);
     void PlayBackground(CDSoundData* sound, bool loop);
 };

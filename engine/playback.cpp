@@ -52,6 +52,22 @@ CDSoundData* COrvane::FindResourceSound(HMODULE module, const char* name, const 
     return FindOrLoadSound(module, name, this, typeBuffer);
 }
 
+void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
+{
+    // A replay costs the same whatever the sound's length: the samples are
+    // shared. A sound no channel holds any more was let go with its last
+    // buffer, and is filled afresh.
+    CDSoundBuffer* holder = m_backgroundChannel.m_sound == sound ? &m_backgroundChannel : nullptr;
+    for (CDSoundBuffer& candidate : m_effectChannels)
+        if (holder == nullptr && candidate.m_sound == sound)
+            holder = &candidate;
+    if (holder != nullptr && holder->m_buffer != nullptr &&
+        channel.Duplicate(m_directSound, *holder, sound->m_format, sound->m_pcm, sound->m_pcmSize))
+        return;
+    if (channel.Create(m_directSound, sound->m_format, sound->m_pcm, sound->m_pcmSize))
+        channel.m_sound = sound;
+}
+
 void COrvane::PlayEffect(CDSoundData* sound, bool loop)
 {
     // The first channel that is not playing; channel 0 when all ten are.
@@ -66,7 +82,7 @@ void COrvane::PlayEffect(CDSoundData* sound, bool loop)
         channel = &m_effectChannels[0];
         channel->Stop();
     }
-    channel->Create(m_directSound, sound->m_format, sound->m_pcm, sound->m_pcmSize);
+    Load(*channel, sound);
     if (channel->m_buffer != nullptr)
         channel->Play(loop, m_effectVolume);
 }
@@ -75,7 +91,7 @@ void COrvane::PlayBackground(CDSoundData* sound, bool loop)
 {
     if (m_backgroundChannel.IsPlaying())
         m_backgroundChannel.Stop();
-    m_backgroundChannel.Create(m_directSound, sound->m_format, sound->m_pcm, sound->m_pcmSize);
+    Load(m_backgroundChannel, sound);
     m_backgroundChannel.Play(loop, m_backgroundVolume);
 }
 

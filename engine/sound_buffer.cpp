@@ -1,3 +1,5 @@
+// One playback channel's buffer: made and filled, or duplicated from a
+// channel holding the same sound; played, stopped and asked.
 #include "sound_buffer.h"
 
 #include "../loading/sound_data.h"
@@ -16,7 +18,7 @@ BYTE SilenceOf(const WAVEFORMATEX* format)
 
 }  // namespace
 
-CDSoundBuffer::CDSoundBuffer() : m_buffer(nullptr) {}
+CDSoundBuffer::CDSoundBuffer() : m_buffer(nullptr), m_sound(nullptr) {}
 
 CDSoundBuffer::~CDSoundBuffer()
 {
@@ -33,6 +35,7 @@ bool CDSoundBuffer::Create(IDirectSound* device, WAVEFORMATEX* format, const BYT
         m_buffer->Release();  // not stopped first: releasing ends its sound
         m_buffer = nullptr;
     }
+    m_sound = nullptr;
     DSBUFFERDESC desc;
     memset(&desc, 0, sizeof desc);
     desc.dwSize = sizeof desc;
@@ -69,6 +72,24 @@ bool CDSoundBuffer::Fill(const BYTE* pcm, DWORD pcmSize, BYTE silence)
     memcpy(region, pcm, copied);
     memset(static_cast<BYTE*>(region) + copied, silence, regionSize - copied);
     return SUCCEEDED(m_buffer->Unlock(region, regionSize, nullptr, 0));
+}
+
+bool CDSoundBuffer::Duplicate(IDirectSound* device, CDSoundBuffer& holder, WAVEFORMATEX* format, const BYTE* pcm,
+                              DWORD pcmSize)
+{
+    DWORD status = 0;
+    if (SUCCEEDED(holder.m_buffer->GetStatus(&status)) && (status & DSBSTATUS_BUFFERLOST) != 0 &&
+        !holder.Fill(pcm, pcmSize, SilenceOf(format)))
+        return false;
+    IDirectSoundBuffer* copy = nullptr;
+    if (FAILED(device->DuplicateSoundBuffer(holder.m_buffer, &copy)) || copy == nullptr)
+        return false;
+    // Released only now: the holder may be this channel.
+    if (m_buffer != nullptr)
+        m_buffer->Release();  // not stopped first: releasing ends its sound
+    m_buffer = copy;
+    m_sound = holder.m_sound;
+    return true;
 }
 
 bool CDSoundBuffer::Play(bool loop, LONG volume)

@@ -1,5 +1,6 @@
-// One playback channel: at most one static secondary buffer, made afresh for
-// each sound it plays.
+// One playback channel: at most one static secondary buffer, made and filled
+// for the sound it plays, or a duplicate of another channel's buffer of the
+// same sound, which shares that buffer's samples.
 #ifndef ORVANE_SOUND_BUFFER_H
 #define ORVANE_SOUND_BUFFER_H
 
@@ -20,6 +21,12 @@ public:
     // Copies the PCM into the whole buffer, restoring it once if it was lost;
     // what lies past the PCM is set to silence, the byte given.
     bool Fill(const BYTE* pcm, DWORD pcmSize, BYTE silence = 0);
+    // Replaces the buffer with a duplicate of holder's, which holds the same
+    // sound: its samples are shared, not copied. A holder whose memory was
+    // lost is refilled from the PCM first. False, with the channel as it
+    // was, when the device makes no duplicate.
+    bool Duplicate(IDirectSound* device, CDSoundBuffer& holder, WAVEFORMATEX* format, const BYTE* pcm,
+                   DWORD pcmSize);
     // Starts from the first byte at the volume. False when empty or refused.
     bool Play(bool loop, LONG volume);
     // Hands the device the volume within the -10000..0 it takes: above 0
@@ -30,6 +37,8 @@ public:
     bool IsPlaying();
 
     IDirectSoundBuffer* m_buffer;
+    // The sound the buffer holds, set by the engine; null when not known.
+    const void* m_sound;
 };
 
 #endif

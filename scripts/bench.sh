@@ -33,7 +33,10 @@ for set in all 2cores; do
   for round in $(seq "$rounds"); do
     "${pin[@]}" "$bin/rounds_orvane" "$sounds" "$round" | sed "s/^/$set $round /" >> "$results"
     "${pin[@]}" "$bin/rounds_sdl" "$sounds" | sed "s/^/$set $round /" >> "$results"
-    [ "$set" = all ] && "$bin/rounds_orvane" --peak "$sounds/music-3min.ogg" | sed "s/^/$set $round /" >> "$results"
+    if [ "$set" = all ]; then
+      "$bin/rounds_orvane" --peak "$sounds/music-3min.ogg" | sed "s/^/$set $round /" >> "$results"
+      "$bin/rounds_orvane" --scene "$sounds/wave-10mb.wav" | sed "s/^/$set $round /" >> "$results"
+    fi
   done
 done
 echo "== $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"

@@ -40,35 +40,7 @@ for arch in i686 x86_64; do
 done
 
 echo "== tests under Wine"
-# A fresh Wine prefix of our own (64-bit, running 32-bit programs too), no
-# display, no installer prompts. Wine
-# plays into a sound server of our own (no sound card here): a private
-# PulseAudio daemon whose null sink consumes the sound in real time, so
-# that Wine's DirectSound keeps real time as it would on a sound card.
-export WINEPREFIX
-WINEPREFIX=$(mktemp -d /tmp/orvane-wine.XXXXXX)
-sound=$(mktemp -d /tmp/orvane-sound.XXXXXX)
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" PULSE_SERVER="unix:$sound/run/native"
-unset DISPLAY
-mkdir -p "$sound/home" "$sound/run"
-cat > "$sound/server.pa" <<PA
-load-module module-null-sink sink_name=output rate=44100 format=float32le channels=2
-load-module module-native-protocol-unix auth-anonymous=1 socket=$sound/run/native
-set-default-sink output
-PA
-HOME="$sound/home" XDG_RUNTIME_DIR="$sound/run" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-  --disallow-exit --use-pid-file=no -F "$sound/server.pa" --log-target=file:"$sound/server.log" &
-server=$!
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
-  rm -rf "$WINEPREFIX" "$sound"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do [ -S "$sound/run/native" ] && break; sleep 0.1; done
-[ -S "$sound/run/native" ] || { echo "the private sound server did not start:" >&2; cat "$sound/server.log" >&2; exit 1; }
-wineboot -i >/dev/null 2>&1
+source scripts/wine-sound.sh
 # The first DirectSound open in a fresh prefix stalls for seconds: open it
 # once per architecture before anything is timed.
 for leg in build/windows build/windows64; do

@@ -2,6 +2,7 @@
 #include "support/loopback_engine.h"
 
 #include "platform/device_counting.h"
+#include "platform/al_storage.h"
 #include "platform/module_counting.h"
 
 #include <dirent.h>
@@ -65,6 +66,39 @@ TEST_F(Engine, EffectsOverlapOnTenChannelsAndTheEleventhTakesChannelZero)
     for (int i = 1; i < kEffectChannels; ++i)
         EXPECT_TRUE(Playing(m_engine, i)) << i;
     EXPECT_NEAR(LevelAfter(kSettleFrames).left, 9 * Gain(-10) * 1000 / 32768.0f, kTolerance);
+}
+
+// A sound on many channels holds one copy of its samples, not one a channel,
+// and the copy goes with the last channel that holds it: no scene holds more
+// than when every channel had a copy of its own.
+TEST_F(Engine, ChannelsPlayingOneSoundShareOneCopyUntilTheLastLetsGo)
+{
+    const Bytes image = LevelWave(kOutputRate, 1000, 0);
+    const size_t pcmBytes = size_t(kOutputRate) * 4;
+    std::string longSound = Sound("long.wav", image);
+    std::string other = Sound("other.wav", LevelWave(100, 0, 1000));
+    const size_t before = al_layer::LiveStorageBytes();
+    for (int i = 0; i < kEffectChannels + 2; ++i)
+        ASSERT_TRUE(m_engine->PlayEffectFile(longSound.c_str(), false));
+    ASSERT_TRUE(m_engine->PlayBackgroundFile(longSound.c_str(), true));
+    EXPECT_EQ(al_layer::LiveStorageBytes() - before, pcmBytes) << "one copy on eleven channels";
+    Render(5000);
+    EXPECT_NEAR(LevelAfter(kSettleFrames).left, 11 * Gain(-10) * 1000 / 32768.0f, kTolerance)
+        << "each channel plays it from its own start";
+
+    // Each channel in turn takes another sound; the last one lets it go.
+    m_engine->StopAllEffects();
+    for (int i = 0; i < kEffectChannels; ++i)
+        ASSERT_TRUE(m_engine->PlayEffectFile(other.c_str(), true));
+    EXPECT_EQ(al_layer::LiveStorageBytes() - before, pcmBytes + 400) << "the background still holds it";
+    ASSERT_TRUE(m_engine->PlayBackgroundFile(other.c_str(), false));
+    EXPECT_EQ(al_layer::LiveStorageBytes() - before, 400u);
+    ASSERT_TRUE(m_engine->PlayBackgroundFile(longSound.c_str(), false));
+    EXPECT_EQ(al_layer::LiveStorageBytes() - before, pcmBytes + 400) << "filled afresh from the cache";
+    EXPECT_NEAR(LevelAfter(kSettleFrames).left, Gain(-10) * 1000 / 32768.0f, kTolerance);
+    m_engine->Release();
+    m_engine = nullptr;
+    EXPECT_EQ(al_layer::LiveStorageBytes(), before) << "Release frees every copy";
 }
 
 TEST_F(Engine, AnEndedEffectFreesItsChannel)

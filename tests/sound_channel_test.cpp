@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct CallLog {
     std::vector<std::string> calls;
     int lostLocks = 0;        // Locks that report the memory lost before one succeeds
     bool createFails = false;
+    bool duplicateFails = false;
     DWORD lockBytes = 0;      // 0: the size asked for
     DWORD status = 0;
     int liveBuffers = 0;
@@ -54,6 +56,7 @@ public:
     HRESULT Stop() override { return Log("Stop"), m_log.stopResult; }
     HRESULT Unlock(LPVOID, DWORD, LPVOID, DWORD) override { return Log("Unlock"), m_log.unlockResult; }
     HRESULT Restore() override { return Log("Restore"), DS_OK; }
+    DWORD Size() const { return m_size; }
     ULONG Release() override
     {
         Log("Release");
@@ -85,6 +88,14 @@ public:
         if (m_log.createFails)
             return DSERR_BADFORMAT;
         *buffer = new CFakeBuffer(m_log, desc->dwBufferBytes);
+        return DS_OK;
+    }
+    HRESULT DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER* duplicate) override
+    {
+        m_log.calls.push_back("DuplicateSoundBuffer");
+        if (m_log.duplicateFails)
+            return DSERR_UNSUPPORTED;
+        *duplicate = new CFakeBuffer(m_log, static_cast<CFakeBuffer*>(original)->Size());
         return DS_OK;
     }
     HRESULT SetCooperativeLevel(HWND, DWORD) override { return DS_OK; }
@@ -286,7 +297,8 @@ TEST_F(ScriptedEngine, ChannelZeroIsStoppedBeforeItIsTakenOver)
     ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));
     CallList calls = TakeCalls();
     CallList expected(kEffectChannels, "GetStatus");  // every channel is busy
-    expected.insert(expected.end(), {"GetStatus", "Stop", "Release", "CreateSoundBuffer 16"});
+    // Channel 0's own buffer holds the sound: duplicated before it goes.
+    expected.insert(expected.end(), {"GetStatus", "Stop", "GetStatus", "DuplicateSoundBuffer", "Release"});
     calls.resize(expected.size());
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(m_log.released, std::vector<int>{1}) << "channel 0's buffer";
@@ -299,8 +311,65 @@ TEST_F(ScriptedEngine, ABackgroundIsStoppedBeforeItIsReplaced)
     TakeCalls();
     ASSERT_TRUE(m_engine->PlayBackgroundFile(m_path.c_str(), false));
     CallList calls = TakeCalls();
-    calls.resize(5);
-    EXPECT_EQ(calls, (CallList{"GetStatus", "GetStatus", "Stop", "Release", "CreateSoundBuffer 16"}));
+    calls.resize(6);
+    EXPECT_EQ(calls, (CallList{"GetStatus", "GetStatus", "Stop", "GetStatus", "DuplicateSoundBuffer", "Release"}));
+}
+
+// A replay shares the samples of a buffer that a channel holds of the same
+// sound; what no channel holds is made and filled afresh.
+TEST_F(ScriptedEngine, AReplayDuplicatesABufferThatHoldsTheSound)
+{
+    const std::string other = m_dir.Write("b.wav", RiffBuilder().Fmt().Data(16, 7).Build());
+    enum Kind { Effect, Background };
+    struct Case {
+        const char* why;
+        std::vector<std::pair<Kind, const std::string*>> before;
+        DWORD status;  // of every buffer, from the measured play on
+        int lostLocks;
+        bool duplicateFails;
+        std::pair<Kind, const std::string*> play;
+        CallList calls;
+    } cases[] = {
+        {"the sound a channel holds", {{Effect, &m_path}}, 0, 0, false, {Effect, &m_path},
+         {"GetStatus", "GetStatus", "DuplicateSoundBuffer", "Release"}},
+        {"a holder whose memory was lost is refilled first", {{Effect, &m_path}}, DSBSTATUS_BUFFERLOST, 1, false,
+         {Effect, &m_path},
+         {"GetStatus", "GetStatus", "Lock", "Restore", "Lock", "Unlock", "DuplicateSoundBuffer", "Release"}},
+        {"no duplicate: a buffer of its own", {{Effect, &m_path}}, 0, 0, true, {Effect, &m_path},
+         {"GetStatus", "GetStatus", "DuplicateSoundBuffer", "Release", "CreateSoundBuffer 16", "Lock", "Unlock"}},
+        {"another sound", {{Effect, &m_path}}, 0, 0, false, {Effect, &other},
+         {"GetStatus", "Release", "CreateSoundBuffer 16", "Lock", "Unlock"}},
+        {"the background shares an effect's sound", {{Effect, &m_path}}, 0, 0, false, {Background, &m_path},
+         {"GetStatus", "DuplicateSoundBuffer"}},
+        {"a sound whose last buffer went", {{Background, &m_path}, {Background, &other}}, 0, 0, false,
+         {Background, &m_path}, {"GetStatus", "Release", "CreateSoundBuffer 16", "Lock", "Unlock"}},
+    };
+    auto play = [&](const std::pair<Kind, const std::string*>& p) {
+        return p.first == Effect ? m_engine->PlayEffectFile(p.second->c_str(), false)
+                                 : m_engine->PlayBackgroundFile(p.second->c_str(), false);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        m_engine->Release();
+        m_engine = static_cast<COrvane*>(CreateOrvane());
+        m_engine->m_directSound = &m_device;
+        m_log.status = 0;
+        m_log.lostLocks = 0;
+        m_log.duplicateFails = false;
+        for (const auto& p : c.before)
+            ASSERT_TRUE(play(p));
+        m_log.status = c.status;
+        m_log.lostLocks = c.lostLocks;
+        m_log.duplicateFails = c.duplicateFails;
+        TakeCalls();
+        ASSERT_TRUE(play(c.play));
+        CallList calls = TakeCalls();
+        calls.erase(std::remove_if(calls.begin(), calls.end(),
+                                   [](const std::string& call) { return call.rfind("Set", 0) == 0 || call.rfind("Play", 0) == 0; }),
+                    calls.end());
+        EXPECT_EQ(calls, c.calls);
+    }
+    m_log.status = 0;
 }
 
 TEST_F(ScriptedEngine, AChannelWithoutAStatusCountsAsFree)

@@ -1,7 +1,10 @@
 // The DirectSound-shaped device on OpenAL: what a caller can tell of it must
-// match DirectSound.
+// match DirectSound, whether its buffers hand out OpenAL's own storage (the
+// map-buffer extension) or memory of their own that Unlock uploads.
 #include "support/loopback_engine.h"
 
+#include "platform/al_device.h"
+#include "platform/al_storage.h"
 #include "platform/loopback_device.h"
 
 #include <dsound.h>
@@ -12,10 +15,11 @@
 
 namespace {
 
-class Device : public ::testing::Test {
+class Device : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
+        al_layer::AllowMapBuffer(GetParam());
         OrvaneSelectLoopback(kOutputRate, ORVANE_SAMPLES_FLOAT32);
         ASSERT_EQ(DirectSoundCreate(nullptr, &m_device, nullptr), DS_OK);
         ASSERT_EQ(m_device->SetCooperativeLevel(TestWindow(), DSSCL_NORMAL), DS_OK);
@@ -26,6 +30,7 @@ protected:
             buffer->Release();
         m_device->Release();
         OrvaneSelectLoopback(0, ORVANE_SAMPLES_FLOAT32);
+        al_layer::AllowMapBuffer(true);
     }
 
     HRESULT Create(const WAVEFORMATEX* format, DWORD bytes, IDirectSoundBuffer** buffer = nullptr,
@@ -95,7 +100,7 @@ Extensible MakeExtensible(WORD channels, WORD bits, BYTE subtype, WORD cbSize = 
     return e;
 }
 
-TEST_F(Device, AcceptsAndRefusesFormatsAsDirectSoundDoes)
+TEST_P(Device, AcceptsAndRefusesFormatsAsDirectSoundDoes)
 {
     struct Case {
         const char* why;
@@ -134,12 +139,14 @@ TEST_F(Device, AcceptsAndRefusesFormatsAsDirectSoundDoes)
     EXPECT_EQ(Create(&other.format, 64), DSERR_UNSUPPORTED);
 }
 
-TEST_F(Device, SamplesReachTheOutputAtTheirLevel)
+TEST_P(Device, SamplesReachTheOutputAtTheirLevel)
 {
     // Mono plays at full level on both sides; every depth to the same level.
-    Bytes mono16, stereo8, mono24, float32;
+    Bytes mono16, stereo16, stereo8, mono24, float32, floatStereo;
     for (int i = 0; i < 8000; ++i) {
         PutLittleEndian(mono16, uint16_t(8192), 2);
+        PutLittleEndian(stereo16, uint16_t(8192), 2);
+        PutLittleEndian(stereo16, uint16_t(-4096), 2);
         stereo8.push_back(128 + 32);
         stereo8.push_back(128 - 64);
         PutLittleEndian(mono24, 0x200000u, 3);
@@ -147,6 +154,8 @@ TEST_F(Device, SamplesReachTheOutputAtTheirLevel)
         uint32_t bits;
         memcpy(&bits, &value, 4);
         PutLittleEndian(float32, bits, 4);
+        PutLittleEndian(floatStereo, bits, 4);
+        PutLittleEndian(floatStereo, bits, 4);
     }
     struct Case {
         const char* why;
@@ -158,6 +167,8 @@ TEST_F(Device, SamplesReachTheOutputAtTheirLevel)
         {"8-bit stereo", Format(1, 2, kOutputRate, 8), stereo8, 0.25f, -0.5f},
         {"24-bit mono", Format(1, 1, kOutputRate, 24), mono24, 0.25f, 0.25f},
         {"float mono", Format(3, 1, kOutputRate, 32), float32, -0.125f, -0.125f},
+        {"16-bit stereo", Format(1, 2, kOutputRate, 16), stereo16, 0.25f, -0.125f},
+        {"float stereo", Format(3, 2, kOutputRate, 32), floatStereo, -0.125f, -0.125f},
     };
     for (const Case& c : cases) {
         IDirectSoundBuffer* buffer = Start(c.format, c.pcm);
@@ -169,7 +180,7 @@ TEST_F(Device, SamplesReachTheOutputAtTheirLevel)
     }
 }
 
-TEST_F(Device, VolumeOutsideItsRangeIsRefusedAndTheOldOneKept)
+TEST_P(Device, VolumeOutsideItsRangeIsRefusedAndTheOldOneKept)
 {
     Bytes pcm;
     for (int i = 0; i < 20000; ++i)
@@ -187,7 +198,7 @@ TEST_F(Device, VolumeOutsideItsRangeIsRefusedAndTheOldOneKept)
     EXPECT_EQ(fixed->SetVolume(-600), DSERR_CONTROLUNAVAIL);
 }
 
-TEST_F(Device, StopPausesAndPlayOnAPlayingBufferDoesNotRestart)
+TEST_P(Device, StopPausesAndPlayOnAPlayingBufferDoesNotRestart)
 {
     // The level tells the position: 0.125 in the first half, 0.25 after.
     Bytes pcm;
@@ -209,7 +220,7 @@ TEST_F(Device, StopPausesAndPlayOnAPlayingBufferDoesNotRestart)
     EXPECT_EQ(status, 0u) << "ended";
 }
 
-TEST_F(Device, BufferIsRoundedUpToWholeFrames)
+TEST_P(Device, BufferIsRoundedUpToWholeFrames)
 {
     WAVEFORMATEX format = Format(1, 2, 44100, 16);
     IDirectSoundBuffer* buffer = nullptr;
@@ -222,5 +233,95 @@ TEST_F(Device, BufferIsRoundedUpToWholeFrames)
     EXPECT_EQ(m_device->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DS_OK) << "no windows here";
     EXPECT_EQ(m_device->SetCooperativeLevel(nullptr, 0), DSERR_INVALIDPARAM);
 }
+
+// With the map-buffer extension, a format OpenAL takes as stored is written
+// straight into OpenAL's storage: what Lock hands out plays, with no copy at
+// Unlock. Converted formats, and every format without the extension, play
+// what Unlock uploaded.
+TEST_P(Device, LockHandsOutOpenAlsOwnStorageWhereTheFormatPassesThrough)
+{
+    struct Case {
+        const char* why;
+        WAVEFORMATEX format;
+        bool mapped;
+    } cases[] = {
+        {"16-bit stereo", Format(1, 2, kOutputRate, 16), GetParam()},
+        {"16-bit mono, converted", Format(1, 1, kOutputRate, 16), false},
+    };
+    for (const Case& c : cases) {
+        IDirectSoundBuffer* buffer = nullptr;
+        ASSERT_EQ(Create(&c.format, 20000 * c.format.nBlockAlign, &buffer), DS_OK) << c.why;
+        void* region;
+        DWORD size;
+        ASSERT_EQ(buffer->Lock(0, 0, &region, &size, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+        for (DWORD i = 0; i < size / 2; ++i)
+            static_cast<int16_t*>(region)[i] = 8192;
+        buffer->SetVolume(0);
+        buffer->Play(0, 0, 0);
+        EXPECT_FLOAT_EQ(LevelAfter(kSettleFrames).left, c.mapped ? 0.25f : 0.0f) << c.why << ": before Unlock";
+        buffer->Stop();
+        ASSERT_EQ(buffer->Unlock(region, size, nullptr, 0), DS_OK);
+        buffer->Play(0, 0, 0);
+        EXPECT_FLOAT_EQ(LevelAfter(kSettleFrames).left, 0.25f) << c.why << ": after Unlock";
+        buffer->Stop();
+    }
+}
+
+// Duplicates share one copy of the samples, each with its own position,
+// volume and state; the copy lives until the last of them is released.
+TEST_P(Device, ADuplicateSharesTheSamplesAndKeepsItsOwnState)
+{
+    // The level tells the position: 0.125 in the first half, 0.25 after.
+    Bytes pcm;
+    for (int i = 0; i < 20000; ++i)
+        PutLittleEndian(pcm, uint16_t(i < 10000 ? 4096 : 8192), 2);
+    const size_t before = al_layer::LiveStorageBytes();
+    IDirectSoundBuffer* original = Start(Format(1, 1, kOutputRate, 16), pcm);
+    ASSERT_NE(original, nullptr);
+    original->SetVolume(-2000);
+    LevelAfter(12000);
+    IDirectSoundBuffer* copy = nullptr;
+    ASSERT_EQ(m_device->DuplicateSoundBuffer(original, &copy), DS_OK);
+    EXPECT_EQ(al_layer::LiveStorageBytes(), before + pcm.size()) << "one copy for both";
+    DWORD status = 1;
+    copy->GetStatus(&status);
+    EXPECT_EQ(status, 0u) << "a duplicate starts stopped";
+    copy->Play(0, 0, 0);
+    EXPECT_NEAR(LevelAfter(kSettleFrames).left, 0.1f * 0.25f + 0.1f * 0.125f, 1e-5f)
+        << "the original's volume, from the start";
+    EXPECT_EQ(copy->SetVolume(0), DS_OK);
+    original->Stop();
+    EXPECT_NEAR(LevelAfter(kSettleFrames).left, 0.125f, 1e-5f) << "its own volume; the original stopped alone";
+    original->Play(0, 0, DSBPLAY_LOOPING);
+    original->GetStatus(&status);
+    EXPECT_EQ(status, DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
+    copy->GetStatus(&status);
+    EXPECT_EQ(status, DSBSTATUS_PLAYING);
+
+    // Released first, the original leaves the samples to its duplicate.
+    original->Release();
+    m_buffers.erase(m_buffers.begin());
+    EXPECT_EQ(al_layer::LiveStorageBytes(), before + pcm.size());
+    copy->SetCurrentPosition(15000 * 2);
+    EXPECT_FLOAT_EQ(LevelAfter(1000).left, 0.25f) << "its own position";
+    // Written through the duplicate, the shared memory plays anew.
+    void* region;
+    DWORD size;
+    ASSERT_EQ(copy->Lock(0, 0, &region, &size, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+    for (DWORD i = 0; i < size / 2; ++i)
+        static_cast<int16_t*>(region)[i] = 2048;
+    ASSERT_EQ(copy->Unlock(region, size, nullptr, 0), DS_OK);
+    EXPECT_NEAR(LevelAfter(1000).left, 0.0625f, 1e-4f) << "rewritten, still playing";
+    copy->Release();
+    m_buffers.clear();
+    EXPECT_EQ(al_layer::LiveStorageBytes(), before) << "the last release frees the samples";
+
+    IDirectSoundBuffer* none = reinterpret_cast<IDirectSoundBuffer*>(1);
+    EXPECT_EQ(m_device->DuplicateSoundBuffer(nullptr, &none), DSERR_INVALIDPARAM);
+    EXPECT_EQ(none, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, Device, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Mapped" : "Uploaded"; });
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Stand-in for the DirectSound interfaces Orvane plays through, on systems
-// without DirectSound: a device and static secondary buffers, with the calls,
-// flags, status bits and results of the real ones. dsound_openal.cpp plays
-// them through OpenAL Soft.
+// without DirectSound: a device, static secondary buffers and their
+// duplicates, with the calls, flags, status bits and results of the real
+// ones. The al_*.cpp files play them through OpenAL Soft.
 #ifndef ORVANE_PLATFORM_DSOUND_H
 #define ORVANE_PLATFORM_DSOUND_H
 
@@ -71,6 +71,9 @@ typedef struct IDirectSoundBuffer* LPDIRECTSOUNDBUFFER;
 
 struct IDirectSound {
     virtual HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) = 0;
+    // A buffer of its own position, volume and play state over the same
+    // memory as original; the memory lives while any buffer over it lives.
+    virtual HRESULT DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER* duplicate) = 0;
     virtual HRESULT SetCooperativeLevel(HWND window, DWORD level) = 0;
     virtual ULONG Release() = 0;
 

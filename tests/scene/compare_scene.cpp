@@ -4,7 +4,8 @@
 // render's, or matching a neighbour frame (a start or end one sample off).
 // A scene starts at the first sound after half a second of silence.
 // Exit status: 0 they agree; 3 the capture has a dropout (zeros where the
-// render has sound) or misses a scene: capture again; 1 they differ.
+// render has sound) or misses a scene: capture again; 1 they differ. Each
+// scene that agrees is named on a line "agrees: RENDER.raw".
 // Usage: compare_scene CAPTURE.raw RENDER.raw...  (float32 stereo)
 #include <math.h>
 #include <stdio.h>
@@ -112,6 +113,8 @@ int main(int argc, char** argv)
         const std::vector<float> render = Read(argv[i]);
         const size_t start = NextSound(capture, cursor, kGap);
         const int compared = CompareScene(capture, start, render, argv[i]);
+        if (compared == 0)
+            printf("agrees: %s\n", argv[i]);
         result = compared == 3 || result == 3 ? 3 : std::max(result, compared);
         cursor = std::min(start + render.size() / 2, capture.size() / 2);
     }

@@ -105,6 +105,19 @@ inline std::vector<Scene> Scenes()
           {160, 0, A::PlayEffect, "hit.wav", true, 0},
           {170, 0, A::PlayBackground, "bed.wav", true, 0},
           {180, 0, A::Release, nullptr, false, 0}}},
+        // One sound as the background and on effect channels, which share
+        // its samples, each at its own start and volume: the background's
+        // buffer, the first, let go while the effects play on; a replay
+        // sharing what those hold.
+        {"shared", 1, 170,
+         {{0, 0, A::SetEffectVolume, nullptr, false, 0},
+          {0, 0, A::SetBackgroundVolume, nullptr, false, -1200},
+          {0, 0, A::PlayBackground, "long.wav", false, 0},
+          {10, 0, A::PlayEffect, "long.wav", false, 0},
+          {20, 0, A::PlayEffect, "long.wav", false, 0},
+          {30, 0, A::PlayBackground, "other.wav", false, 0},
+          {45, 0, A::SetEffectVolume, nullptr, false, -600},
+          {60, 0, A::PlayEffect, "long.wav", false, 0}}},
         // Two engines at once; one released while the other goes on.
         {"engines", 2, 100,
          {{0, 0, A::SetBackgroundVolume, nullptr, false, 0},

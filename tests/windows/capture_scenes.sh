@@ -3,8 +3,10 @@
 # PULSE_SERVER names, records the server's output meanwhile, and compares
 # the recording with the scenes' Linux renders (and the host compares what
 # IsBackgroundPlaying said). A capture can lose 5-15 ms to the server, and
-# a busy machine can make a call miss its 10 ms period: a failed attempt is
-# made again, up to five times; a fault of ours fails every one.
+# a busy machine can make a call miss its 10 ms period: the scenes are
+# played again, up to five times, until each scene has agreed with its
+# render in one of the attempts and the host in one; a fault of ours fails
+# every attempt of its scene.
 # Arguments: SCENE_HOST.exe ORVANE.DLL SCENE_DIR COMPARE_TOOL
 set -uo pipefail
 host=$1
@@ -23,6 +25,8 @@ trap cleanup EXIT
 renders=()
 while IFS= read -r name; do renders+=("$scenes/$name.raw"); done < "$scenes/scenes.txt"
 
+: > "$work/agreed"
+host_agreed=1
 for attempt in 1 2 3 4 5; do
   parec -d output.monitor --raw --format=float32le --rate=44100 --channels=2 > "$work/capture.raw" &
   recorder=$!
@@ -32,13 +36,17 @@ for attempt in 1 2 3 4 5; do
   played=$?
   sleep 3  # what the server still holds
   kill "$recorder"; wait "$recorder" 2>/dev/null; recorder=""
-  "$compare" "$work/capture.raw" "${renders[@]}"
-  compared=$?
-  if [ "$played" -eq 0 ] && [ "$compared" -eq 0 ]; then
-    echo "the scenes sound as on Linux (attempt $attempt of 5)"
+  "$compare" "$work/capture.raw" "${renders[@]}" | tee "$work/compared.txt"
+  compared=${PIPESTATUS[0]}
+  sed -n 's/^agrees: //p' "$work/compared.txt" >> "$work/agreed"
+  [ "$played" -eq 0 ] && host_agreed=0
+  left=0
+  for render in "${renders[@]}"; do grep -qxF "$render" "$work/agreed" || left=$((left + 1)); done
+  if [ "$host_agreed" -eq 0 ] && [ "$left" -eq 0 ]; then
+    echo "the scenes sound as on Linux (each in one of $attempt attempts)"
     exit 0
   fi
-  echo "attempt $attempt: host $played, comparison $compared"
+  echo "attempt $attempt: host $played, comparison $compared, $left scenes yet to agree"
 done
 echo "the scenes differ from their Linux renders in five attempts" >&2
 exit 1

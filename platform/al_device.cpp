@@ -1,0 +1,104 @@
+// DirectSoundCreate on OpenAL Soft, which mixes, resamples and outputs: the
+// default device, or an offline (loopback) device that renders on demand.
+#include "al_device.h"
+#include "device_counting.h"
+#include "loopback_device.h"
+
+#include <new>
+
+using al_layer::CAlDevice;
+using al_layer::CContextScope;
+
+namespace {
+
+DWORD g_loopbackRate = 0;
+OrvaneSampleType g_loopbackType = ORVANE_SAMPLES_FLOAT32;
+bool g_mapBufferAllowed = true;
+
+}  // namespace
+
+std::atomic<long> al_layer::g_liveDevices{0};
+
+void al_layer::AllowMapBuffer(bool allowed)
+{
+    g_mapBufferAllowed = allowed;
+}
+
+void al_layer::SMapBuffer::Find()
+{
+    *this = SMapBuffer();
+    if (!alIsExtensionPresent("AL_SOFT_map_buffer") && !alIsExtensionPresent("AL_SOFTX_map_buffer"))
+        return;
+    const ALenum write = alGetEnumValue("AL_MAP_WRITE_BIT_SOFT");
+    const ALenum persistent = alGetEnumValue("AL_MAP_PERSISTENT_BIT_SOFT");
+    auto storage = reinterpret_cast<Storage>(alGetProcAddress("alBufferStorageSOFT"));
+    auto map = reinterpret_cast<Map>(alGetProcAddress("alMapBufferSOFT"));
+    auto unmap = reinterpret_cast<Unmap>(alGetProcAddress("alUnmapBufferSOFT"));
+    auto flush = reinterpret_cast<Flush>(alGetProcAddress("alFlushMappedBufferSOFT"));
+    if (write <= 0 || persistent <= 0 || storage == nullptr || map == nullptr || unmap == nullptr ||
+        flush == nullptr)
+        return;
+    m_storage = storage;
+    m_map = map;
+    m_unmap = unmap;
+    m_flush = flush;
+    m_flags = ALuint(write) | ALuint(persistent);
+}
+
+extern "C" HRESULT WINAPI DirectSoundCreate(LPCGUID deviceGuid, LPDIRECTSOUND* directSound, LPUNKNOWN outer)
+{
+    if (directSound == nullptr || outer != nullptr)
+        return DSERR_INVALIDPARAM;
+    *directSound = nullptr;
+    if (deviceGuid != nullptr)
+        return DSERR_NODRIVER;  // only the default device exists here
+
+    const bool loopback = g_loopbackRate != 0;
+    ALCdevice* device = loopback ? alcLoopbackOpenDeviceSOFT(nullptr) : alcOpenDevice(nullptr);
+    if (device == nullptr)
+        return DSERR_NODRIVER;
+    const ALCint type = g_loopbackType == ORVANE_SAMPLES_INT16 ? ALC_SHORT_SOFT : ALC_FLOAT_SOFT;
+    const ALCint attributes[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_HRTF_SOFT, ALC_FALSE,
+                                 // a loopback device's output format; the end of the list otherwise
+                                 loopback ? ALC_FORMAT_CHANNELS_SOFT : 0, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, type,
+                                 ALC_FREQUENCY, ALCint(g_loopbackRate), 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
+    if (context == nullptr) {
+        alcCloseDevice(device);
+        return DSERR_NODRIVER;
+    }
+    auto* created = new (std::nothrow) CAlDevice(device, context, loopback);
+    if (created == nullptr) {
+        alcDestroyContext(context);
+        alcCloseDevice(device);
+        return DSERR_OUTOFMEMORY;
+    }
+    {
+        CContextScope scope(context);
+        alDistanceModel(AL_NONE);
+        if (g_mapBufferAllowed)
+            created->m_mapBuffer.Find();
+    }
+    *directSound = created;
+    return DS_OK;
+}
+
+extern "C" long OrvaneCountLiveDevices(void)
+{
+    return al_layer::g_liveDevices.load();
+}
+
+extern "C" void OrvaneSelectLoopback(DWORD sampleRate, enum OrvaneSampleType type)
+{
+    g_loopbackRate = sampleRate;
+    g_loopbackType = type;
+}
+
+extern "C" BOOL OrvaneRenderLoopback(LPDIRECTSOUND device, void* out, DWORD frames)
+{
+    auto* alDevice = dynamic_cast<CAlDevice*>(device);
+    if (alDevice == nullptr || !alDevice->m_loopback || out == nullptr)
+        return FALSE;
+    alcRenderSamplesSOFT(alDevice->m_device, out, ALCsizei(frames));
+    return TRUE;
+}

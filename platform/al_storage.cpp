@@ -1,0 +1,160 @@
+// The shared samples of a buffer and its duplicates: mapped OpenAL storage,
+// or a block of memory uploaded at each Commit.
+#include "al_storage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+namespace al_layer {
+
+namespace {
+
+std::atomic<size_t> g_liveBytes{0};
+
+}  // namespace
+
+size_t LiveStorageBytes()
+{
+    return g_liveBytes;
+}
+
+CAlStorage::CAlStorage(CAlDevice* device, const SampleLayout& layout, const WAVEFORMATEX& format, DWORD size)
+    : m_device(device), m_layout(layout), m_rate(format.nSamplesPerSec), m_blockAlign(format.nBlockAlign), m_size(size)
+{
+    m_device->AddRef();
+    g_liveBytes += m_size;
+}
+
+CAlStorage::~CAlStorage()
+{
+    {
+        CContextScope scope(m_device->m_context);
+        if (m_mapped != nullptr)
+            m_device->m_mapBuffer.m_unmap(m_buffer);
+        if (m_buffer != 0)
+            alDeleteBuffers(1, &m_buffer);
+    }
+    g_liveBytes -= m_size;
+    m_device->Release();
+}
+
+CAlStorage* CAlStorage::Make(CAlDevice* device, const SampleLayout& layout, const WAVEFORMATEX& format, DWORD size)
+{
+    auto* made = new (std::nothrow) CAlStorage(device, layout, format, size);
+    if (made == nullptr)
+        return nullptr;
+    CContextScope scope(device->m_context);
+    alGetError();
+    alGenBuffers(1, &made->m_buffer);
+    if (alGetError() != AL_NO_ERROR) {
+        made->m_buffer = 0;
+        made->Release();
+        return nullptr;
+    }
+    const SMapBuffer& map = device->m_mapBuffer;
+    if (map.Available() && layout.m_passThrough) {
+        // Like DirectSound's, the memory is not cleared: whoever locks it
+        // writes it.
+        map.m_storage(made->m_buffer, layout.m_alFormat, nullptr, ALsizei(size), ALsizei(made->m_rate), map.m_flags);
+        if (alGetError() == AL_NO_ERROR) {
+            void* mapped = map.m_map(made->m_buffer, 0, ALsizei(size), map.m_flags);
+            if (alGetError() == AL_NO_ERROR && mapped != nullptr) {
+                made->m_mapped = static_cast<BYTE*>(mapped);
+                made->m_holdsSamples = true;
+                return made;
+            }
+        }
+    }
+    made->m_memory.reset(new (std::nothrow) BYTE[size]);
+    if (made->m_memory == nullptr) {
+        made->Release();
+        return nullptr;
+    }
+    return made;
+}
+
+void CAlStorage::Release()
+{
+    if (--m_references == 0)
+        delete this;
+}
+
+bool CAlStorage::Join(ALuint source)
+{
+    try {
+        m_sources.push_back(source);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (m_holdsSamples) {
+        CContextScope scope(m_device->m_context);
+        alSourcei(source, AL_BUFFER, ALint(m_buffer));
+    }
+    return true;
+}
+
+void CAlStorage::Leave(ALuint source)
+{
+    m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
+}
+
+bool CAlStorage::Commit()
+{
+    if (m_mapped != nullptr) {
+        // Written in place: only made visible to the mixer.
+        CContextScope scope(m_device->m_context);
+        m_device->m_mapBuffer.m_flush(m_buffer, 0, ALsizei(m_size));
+        return true;
+    }
+    try {
+        return Upload();
+    } catch (const std::bad_alloc&) {
+        return false;  // no room for the converted samples
+    }
+}
+
+bool CAlStorage::Upload()
+{
+    CContextScope scope(m_device->m_context);
+    const size_t frames = m_size / m_blockAlign;
+    const void* data = m_memory.get();
+    std::vector<BYTE> converted;
+    if (!m_layout.m_passThrough) {
+        Convert(m_memory.get(), frames, m_layout, converted);
+        data = converted.data();
+    }
+    const ALsizei bytes = ALsizei(frames * m_layout.m_alChannels * AlBytesPerSample(m_layout.m_kind));
+    // OpenAL refuses new data for a buffer attached to a source: detach it
+    // from each, keeping where each was.
+    struct Kept {
+        ALint state = AL_INITIAL;
+        ALint offset = 0;
+    };
+    std::vector<Kept> kept(m_sources.size());
+    for (size_t i = 0; i < m_sources.size(); ++i) {
+        alGetSourcei(m_sources[i], AL_SOURCE_STATE, &kept[i].state);
+        if (m_holdsSamples) {
+            alGetSourcei(m_sources[i], AL_SAMPLE_OFFSET, &kept[i].offset);
+            alSourceRewind(m_sources[i]);
+            alSourcei(m_sources[i], AL_BUFFER, 0);
+        }
+    }
+    m_holdsSamples = false;
+    alGetError();
+    alBufferData(m_buffer, m_layout.m_alFormat, data, bytes, ALsizei(m_rate));
+    if (alGetError() != AL_NO_ERROR)
+        return false;
+    m_holdsSamples = true;
+    for (size_t i = 0; i < m_sources.size(); ++i) {
+        alSourcei(m_sources[i], AL_BUFFER, ALint(m_buffer));
+        if (kept[i].state == AL_PLAYING || kept[i].state == AL_PAUSED) {
+            alSourcei(m_sources[i], AL_SAMPLE_OFFSET, kept[i].offset);
+            if (kept[i].state == AL_PLAYING)
+                alSourcePlay(m_sources[i]);
+        }
+    }
+    return true;
+}
+
+}  // namespace al_layer
