@@ -42,6 +42,8 @@ constexpr int64_t kSmallestFirstBlock = 1 << 20;
 // A stream that ends well before its claim gives its block back down to what
 // was decoded; a shortfall below this is kept rather than copied.
 constexpr int64_t kKeptShortfall = 1 << 16;
+// Serial numbers remembered while looking for a link that reuses one.
+constexpr int kMostSerials = 256;
 
 bool SameFormat(const vorbis_info* info, int64_t channels, int64_t rate)
 {
@@ -70,6 +72,82 @@ void DropBlock(CDSoundData* record)
     record->m_format = nullptr;
     record->m_pcm = nullptr;
     record->m_pcmSize = 0;
+}
+
+bool Holds(const uint32_t* serials, int count, uint32_t serial)
+{
+    return std::find(serials, serials + count, serial) != serials + count;
+}
+
+// How many bytes, from the start, a decoder is shown (m_kept) of the
+// m_total the source holds: all of them, or those before the first page of
+// a link that reuses a serial number of an earlier link. The decoder tells
+// links apart by serial number alone, so it would decode such a link (two
+// files joined, say) with the earlier link's setup, as noise: the rest of
+// the stream is dropped. m_kept is -1 when out of memory.
+struct CKeptBytes {
+    int64_t m_kept;
+    int64_t m_total;
+};
+
+// Reads the source up to the cut, or to its end, and leaves it at its start.
+CKeptBytes BytesBeforeReusedSerial(SoundSource* source)
+{
+    uint32_t serials[kMostSerials];
+    int earlier = 0;  // serials[0, earlier): the links before the current one
+    int count = 0;    // serials[earlier, count): the current link's
+    bool following = true;  // false past kMostSerials: all is shown
+    bool inHeaders = false;
+    int64_t offset = 0;     // where the next page begins
+    int64_t linkStart = 0;  // where the current link's first page begins
+    CKeptBytes bytes = {-1, 0};
+    bool outOfMemory = false;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    while (bytes.m_kept < 0) {
+        ogg_page page;
+        const long step = ogg_sync_pageseek(&sync, &page);
+        if (step < 0) {
+            offset -= step;  // bytes that are no page
+            continue;
+        }
+        if (step == 0) {
+            constexpr long kChunk = 1 << 16;
+            char* buffer = ogg_sync_buffer(&sync, kChunk);
+            if (buffer == nullptr) {
+                outOfMemory = true;
+                break;
+            }
+            const size_t got = SourceRead(buffer, 1, kChunk, source);
+            if (got == 0)
+                break;
+            ogg_sync_wrote(&sync, long(got));
+            bytes.m_total += int64_t(got);
+            continue;
+        }
+        if (ogg_page_bos(&page) && following) {
+            if (!inHeaders) {
+                earlier = count;  // a new link begins
+                linkStart = offset;
+            }
+            inHeaders = true;
+            const uint32_t serial = uint32_t(ogg_page_serialno(&page));
+            if (Holds(serials, earlier, serial))
+                bytes.m_kept = linkStart;
+            else if (count == kMostSerials)
+                following = false;
+            else
+                serials[count++] = serial;
+        } else if (!ogg_page_bos(&page)) {
+            inHeaders = false;
+        }
+        offset += step;
+    }
+    if (bytes.m_kept < 0)
+        bytes.m_kept = outOfMemory ? -1 : bytes.m_total;
+    ogg_sync_clear(&sync);
+    SourceSeek(source, 0, SEEK_SET);
+    return bytes;
 }
 
 // Decodes the stream at origin, opened in decoder, in `segments` parts (0:
@@ -152,11 +230,52 @@ bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t c
     return true;
 }
 
+// Opens a source over the bytes at origin (the file opened anew with the C
+// runtime); null when it cannot.
+SoundSource* OpenOriginSource(const OggOrigin& origin)
+{
+    if (origin.m_path == nullptr)
+        return CreateMemorySource(origin.m_data, int32_t(origin.m_size));
+    FILE* file = nullptr;
+    fopen_s(&file, origin.m_path, "rb");
+    if (file == nullptr)
+        return nullptr;
+    SoundSource* source = CreateFileSource(file, int32_t(origin.m_size));
+    if (source == nullptr)
+        fclose(file);
+    return source;
+}
+
+// Decodes the stream at origin, up to any link that reuses an earlier
+// link's serial number: the decoder and every parallel segment see only
+// the bytes before it, so their totals and seeks stay within them.
+bool DecodeOggOrigin(OggOrigin origin, int segments, CDSoundData* record)
+{
+    SoundSource* source = OpenOriginSource(origin);
+    if (source == nullptr)
+        return false;
+    const CKeptBytes bytes = BytesBeforeReusedSerial(source);
+    if (bytes.m_kept < 0 || bytes.m_kept > INT32_MAX) {
+        SourceClose(source);
+        return false;
+    }
+    if (bytes.m_kept < bytes.m_total) {
+        origin.m_size = DWORD(bytes.m_kept);
+        source->m_size = int32_t(bytes.m_kept);
+    }
+    OggVorbis_File decoder;
+    if (OpenOggSource(source, &decoder) < 0) {
+        SourceClose(source);
+        return false;
+    }
+    return DecodeOggStream(&decoder, origin, bytes.m_kept, segments, record);
+}
+
 }  // namespace
 
-SoundSource* CreateFileSource(FILE* file)
+SoundSource* CreateFileSource(FILE* file, int32_t size)
 {
-    return NewSource(file, 0, 0);
+    return NewSource(file, 0, std::max<int32_t>(size, 0));
 }
 
 SoundSource* CreateMemorySource(const void* data, int32_t size)
@@ -169,10 +288,15 @@ SoundSource* CreateMemorySource(const void* data, int32_t size)
 size_t SourceRead(void* buffer, size_t itemSize, size_t itemCount, void* source)
 {
     SoundSource* from = SourceOf(source);
-    if (!from->m_isMemory)
+    if (!from->m_isMemory && from->m_size == 0)
         return fread(buffer, itemSize, itemCount, static_cast<FILE*>(from->m_stream));
     if (itemSize == 0)
         return 0;
+    if (!from->m_isMemory) {
+        const long at = ftell(static_cast<FILE*>(from->m_stream));
+        const size_t left = at >= 0 && at < from->m_size ? size_t(from->m_size - at) : 0;
+        return fread(buffer, itemSize, std::min(itemCount, left / itemSize), static_cast<FILE*>(from->m_stream));
+    }
     const size_t left = size_t(from->m_size - from->m_position);
     const size_t n = itemCount > left / itemSize ? left : itemSize * itemCount;
     if (n > 0) {
@@ -187,6 +311,8 @@ int SourceSeek(void* source, ogg_int64_t offset, int whence)
     SoundSource* from = SourceOf(source);
     if (from == nullptr || !FitsIn32(offset))
         return -1;
+    if (!from->m_isMemory && from->m_size > 0 && whence == SEEK_END)
+        return fseek(static_cast<FILE*>(from->m_stream), long(from->m_size + offset), SEEK_SET);
     if (!from->m_isMemory)
         return fseek(static_cast<FILE*>(from->m_stream), long(offset), whence);
     int64_t position;
@@ -227,22 +353,9 @@ int OpenOggSource(SoundSource* source, OggVorbis_File* decoder)
 
 bool OpenOggOrigin(const OggOrigin& origin, OggVorbis_File* decoder)
 {
-    SoundSource* source = nullptr;
-    if (origin.m_path != nullptr) {
-        FILE* file = nullptr;
-        fopen_s(&file, origin.m_path, "rb");
-        if (file == nullptr)
-            return false;
-        source = CreateFileSource(file);
-        if (source == nullptr) {
-            fclose(file);
-            return false;
-        }
-    } else {
-        source = CreateMemorySource(origin.m_data, int32_t(origin.m_size));
-        if (source == nullptr)
-            return false;
-    }
+    SoundSource* source = OpenOriginSource(origin);
+    if (source == nullptr)
+        return false;
     if (OpenOggSource(source, decoder) < 0) {
         SourceClose(source);
         return false;
@@ -252,14 +365,10 @@ bool OpenOggOrigin(const OggOrigin& origin, OggVorbis_File* decoder)
 
 bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record)
 {
-    LARGE_INTEGER fileSize;
-    const int64_t compressedBytes = GetFileSizeEx(sniffHandle, &fileSize) ? int64_t(fileSize.QuadPart) : 0;
+    // The decode reads the file through the C runtime, and learns its size
+    // by reading it.
     CloseHandle(sniffHandle);
-    const OggOrigin origin = {path, nullptr, 0};
-    OggVorbis_File decoder;
-    if (!OpenOggOrigin(origin, &decoder))
-        return false;
-    return DecodeOggStream(&decoder, origin, compressedBytes, 0, record);
+    return DecodeOggOrigin({path, nullptr, 0}, 0, record);
 }
 
 bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* record)
@@ -271,9 +380,5 @@ bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* 
 
 bool DecodeOggMemory(const BYTE* data, DWORD size, int segments, CDSoundData* record)
 {
-    const OggOrigin origin = {nullptr, data, size};
-    OggVorbis_File decoder;
-    if (!OpenOggOrigin(origin, &decoder))
-        return false;
-    return DecodeOggStream(&decoder, origin, int64_t(size), segments, record);
+    return DecodeOggOrigin({nullptr, data, size}, segments, record);
 }
