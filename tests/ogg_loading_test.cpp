@@ -132,20 +132,22 @@ TEST(OggLoading, DamagedChainedAndFalseStreamsHoldWhatTheyDecode)
         ExpectHeader(record, 2, 44100);
         EXPECT_EQ(record.m_pcmSize, (44100u + 22050u) * 4);
     });
+    // Three seconds of stereo, decoded alone, against which the next two
+    // streams are held.
+    const Bytes honest = ReadAll(Fixture("stereo3s.ogg"));
+    CTestModule module;
+    module.Add("HONEST", "OGG", honest);
+    CDSoundData honestRecord;
+    ASSERT_TRUE(LoadSoundResource(module.Handle(), "HONEST", "OGG", &honestRecord));
+    ASSERT_EQ(honestRecord.m_pcmSize, 3u * 44100 * 4);
     // Two files of one serial number joined: the first holds exactly as it
     // decodes alone, on one thread or in parts, and the second, which the
     // decoder would decode with the first one's setup, is dropped.
-    const Bytes first = ReadAll(Fixture("same-serial-first.ogg"));
-    CTestModule firstModule;
-    firstModule.Add("FIRST", "OGG", first);
-    CDSoundData firstRecord;
-    ASSERT_TRUE(LoadSoundResource(firstModule.Handle(), "FIRST", "OGG", &firstRecord));
-    ASSERT_EQ(firstRecord.m_pcmSize, 3u * 44100 * 4);
     const Bytes joined = ReadAll(Fixture("same-serial.ogg"));
     auto expectFirst = [&](const CDSoundData& record) {
         ExpectHeader(record, 2, 44100);
-        ASSERT_EQ(record.m_pcmSize, firstRecord.m_pcmSize);
-        EXPECT_EQ(memcmp(record.m_pcm, firstRecord.m_pcm, record.m_pcmSize), 0);
+        ASSERT_EQ(record.m_pcmSize, honestRecord.m_pcmSize);
+        EXPECT_EQ(memcmp(record.m_pcm, honestRecord.m_pcm, record.m_pcmSize), 0);
     };
     LoadBothWays(joined, true, expectFirst);
     for (int segments : {1, 4}) {
@@ -154,14 +156,9 @@ TEST(OggLoading, DamagedChainedAndFalseStreamsHoldWhatTheyDecode)
         ASSERT_TRUE(DecodeOggMemory(joined.data(), DWORD(joined.size()), segments, &record));
         expectFirst(record);
     }
-    // A last page claiming 10^8 frames: the record holds the one second the
-    // stream really has, the same samples as the honest stream, and the
+    // The same three seconds, with a last page claiming 10^8 frames: the
+    // record holds what the stream really has, the same samples, and the
     // padding of its last block, which the honest granule trims away.
-    const Bytes honest = ReadAll(Fixture("stereo44100.ogg"));
-    CTestModule module;
-    module.Add("HONEST", "OGG", honest);
-    CDSoundData honestRecord;
-    ASSERT_TRUE(LoadSoundResource(module.Handle(), "HONEST", "OGG", &honestRecord));
     LoadBothWays(ReadAll(Fixture("false-total.ogg")), true, [&](const CDSoundData& record) {
         ExpectHeader(record, 2, 44100);
         ASSERT_GE(record.m_pcmSize, honestRecord.m_pcmSize);
