@@ -238,4 +238,36 @@ TEST(OggBlocks, HeldOnceAndNeverSizedByAClaimAlone)
     }
 }
 
+// A failed load is tried again at every play: it must leave nothing behind.
+// Where the setup header belongs, a second comment header, in the first link
+// or in the second: the decoder lost the first one's strings, and a later
+// link's headers, when its open failed. The sanitized run reports any leak
+// at the end; here the C heap must hold no more after a hundred loads.
+TEST(OggLoadsThatFail, LeaveNothingBehindWhenTriedAgain)
+{
+    for (const char* name : {"two-comment-headers.ogg", "chained-two-comment-headers.ogg"}) {
+        SCOPED_TRACE(name);
+        const Bytes stream = ReadAll(Fixture(name));
+        ASSERT_FALSE(stream.empty());
+        TempDir dir;
+        const std::string path = dir.Write("sound.ogg", stream);
+        CTestModule module;
+        module.Add("MUSIC", "OGG", stream);
+        HMODULE handle = module.Handle();
+        auto load = [&] {
+            CDSoundData fromFile;
+            EXPECT_FALSE(LoadSoundFile(path.c_str(), &fromFile));
+            CDSoundData fromResource;
+            EXPECT_FALSE(LoadSoundResource(handle, "MUSIC", "OGG", &fromResource));
+        };
+        load();  // the C runtime's first allocations are no leak
+        const struct mallinfo2 before = mallinfo2();
+        for (int play = 0; play < 100; ++play)
+            load();
+        const struct mallinfo2 after = mallinfo2();
+        EXPECT_LE(after.uordblks + after.hblkhd, before.uordblks + before.hblkhd + 1024)
+            << "bytes held after 100 failed loads";
+    }
+}
+
 }  // namespace

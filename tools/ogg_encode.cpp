@@ -169,6 +169,43 @@ std::vector<uint8_t> EncodeRepeatedOgg(int channels, long rate, long frames, con
     return out;
 }
 
+std::vector<uint8_t> EncodeTwoCommentHeaders(int channels, long rate, int serial, int comments)
+{
+    std::vector<uint8_t> out;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) {
+        vorbis_info_clear(&info);
+        return out;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    for (int i = 0; i < comments; ++i)
+        vorbis_comment_add_tag(&comment, "TITLE", "a tag the decoder keeps until the link fails");
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    ogg_packet header, commentHeader, codeHeader;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, serial);
+    ogg_stream_packetin(&stream, &header);
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0)
+        AppendPage(out, page);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_packet again = commentHeader;
+    again.packetno = commentHeader.packetno + 1;
+    again.e_o_s = 1;
+    ogg_stream_packetin(&stream, &again);
+    while (ogg_stream_flush(&stream, &page) != 0)
+        AppendPage(out, page);
+    ogg_stream_clear(&stream);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
 void SetPageChecksum(std::vector<uint8_t>& stream, size_t page)
 {
     ogg_page header;
