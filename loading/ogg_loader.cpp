@@ -33,15 +33,21 @@ bool FitsIn32(ogg_int64_t offset)
 }
 
 // A claimed total is a claim, made by the last page of each link. Music
-// compresses about ten to one: a first block holds the whole claim only when
-// it is within this many times the compressed bytes, and otherwise grows as
-// decoding really fills it. Honest streams decode straight into their final
-// block, with one allocation and no copy.
+// compresses about ten to one: a claim within this many times the
+// compressed bytes is given its block outright, and any other a block of
+// what the stream's packets can give at most, counted before decoding.
+// Either way the stream decodes straight into its final block, with one
+// allocation and no copy.
 constexpr int64_t kTrustedExpansion = 128;
-constexpr int64_t kSmallestFirstBlock = 1 << 20;
-// A stream that ends well before its claim gives its block back down to what
-// was decoded; a shortfall below this is kept rather than copied.
+constexpr int64_t kSmallestTrustedClaim = 1 << 20;
+// A stream that ends well before its block is full gives the block back
+// down to what was decoded; a shortfall below this is kept rather than
+// copied, and so is a sound above kLargestShrunk, whose copy would be a
+// second sound in memory (the unwritten rest of its block is never touched).
 constexpr int64_t kKeptShortfall = 1 << 16;
+constexpr int64_t kLargestShrunk = 16 << 20;
+// Serial numbers remembered while looking for a link that reuses one.
+constexpr int kMostSerials = 256;
 
 bool SameFormat(const vorbis_info* info, int64_t channels, int64_t rate)
 {
@@ -72,6 +78,178 @@ void DropBlock(CDSoundData* record)
     record->m_pcmSize = 0;
 }
 
+bool Holds(const uint32_t* serials, int count, uint32_t serial)
+{
+    return std::find(serials, serials + count, serial) != serials + count;
+}
+
+// How many bytes, from the start, a decoder is shown (m_kept) of the
+// m_total the source holds: all of them, or those before the first page of
+// a link that reuses a serial number of an earlier link. The decoder tells
+// links apart by serial number alone, so it would decode such a link (two
+// files joined, say) with the earlier link's setup, as noise: the rest of
+// the stream is dropped. m_kept is -1 when out of memory.
+struct CKeptBytes {
+    int64_t m_kept;
+    int64_t m_total;
+};
+
+// Reads the source up to the cut, or to its end, and leaves it at its start.
+CKeptBytes BytesBeforeReusedSerial(SoundSource* source)
+{
+    uint32_t serials[kMostSerials];
+    int earlier = 0;  // serials[0, earlier): the links before the current one
+    int count = 0;    // serials[earlier, count): the current link's
+    bool following = true;  // false past kMostSerials: all is shown
+    bool inHeaders = false;
+    int64_t offset = 0;     // where the next page begins
+    int64_t linkStart = 0;  // where the current link's first page begins
+    CKeptBytes bytes = {-1, 0};
+    bool outOfMemory = false;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    while (bytes.m_kept < 0) {
+        ogg_page page;
+        const long step = ogg_sync_pageseek(&sync, &page);
+        if (step < 0) {
+            offset -= step;  // bytes that are no page
+            continue;
+        }
+        if (step == 0) {
+            constexpr long kChunk = 1 << 16;
+            char* buffer = ogg_sync_buffer(&sync, kChunk);
+            if (buffer == nullptr) {
+                outOfMemory = true;
+                break;
+            }
+            const size_t got = SourceRead(buffer, 1, kChunk, source);
+            if (got == 0)
+                break;
+            ogg_sync_wrote(&sync, long(got));
+            bytes.m_total += int64_t(got);
+            continue;
+        }
+        if (ogg_page_bos(&page) && following) {
+            if (!inHeaders) {
+                earlier = count;  // a new link begins
+                linkStart = offset;
+            }
+            inHeaders = true;
+            const uint32_t serial = uint32_t(ogg_page_serialno(&page));
+            if (Holds(serials, earlier, serial))
+                bytes.m_kept = linkStart;
+            else if (count == kMostSerials)
+                following = false;
+            else
+                serials[count++] = serial;
+        } else if (!ogg_page_bos(&page)) {
+            inHeaders = false;
+        }
+        offset += step;
+    }
+    if (bytes.m_kept < 0)
+        bytes.m_kept = outOfMemory ? -1 : bytes.m_total;
+    ogg_sync_clear(&sync);
+    SourceSeek(source, 0, SEEK_SET);
+    return bytes;
+}
+
+// Opens a source over the bytes at origin (the file opened anew with the C
+// runtime); null when it cannot.
+SoundSource* OpenOriginSource(const OggOrigin& origin)
+{
+    if (origin.m_path == nullptr)
+        return CreateMemorySource(origin.m_data, int32_t(origin.m_size));
+    FILE* file = nullptr;
+    fopen_s(&file, origin.m_path, "rb");
+    if (file == nullptr)
+        return nullptr;
+    SoundSource* source = CreateFileSource(file, int32_t(origin.m_size));
+    if (source == nullptr)
+        fclose(file);
+    return source;
+}
+
+// The most frames the decoder can give from the stream at origin, opened
+// in decoder: its packets read as the decoder reads them, over the links of
+// the first link's format. Each audio packet adds a quarter of its block
+// and of the one before it in its link; the first of a link, for which the
+// decoder gives nothing, adds half of its own, a margin. The last granule
+// and packets that fail to decode only take frames away. -1 when it cannot
+// be read.
+int64_t MostFrames(const OggOrigin& origin, OggVorbis_File* decoder, int64_t channels, int64_t rate)
+{
+    if (!decoder->seekable || decoder->links < 1 || decoder->serialnos == nullptr)
+        return -1;
+    SoundSource* source = OpenOriginSource(origin);
+    if (source == nullptr)
+        return -1;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 0);
+    int64_t frames = 0;
+    int link = -1;  // the link being read, -1 between links
+    long previous = 0;
+    bool readable = true;
+    for (;;) {
+        ogg_page page;
+        const int paged = ogg_sync_pageout(&sync, &page);
+        if (paged < 0)
+            continue;  // bytes that are no page
+        if (paged == 0) {
+            constexpr long kChunk = 1 << 16;
+            char* buffer = ogg_sync_buffer(&sync, kChunk);
+            if (buffer == nullptr) {
+                readable = false;
+                break;
+            }
+            const size_t got = SourceRead(buffer, 1, kChunk, source);
+            if (got == 0)
+                break;
+            ogg_sync_wrote(&sync, long(got));
+            continue;
+        }
+        // As the decoder does: a page of another serial number is another
+        // stream in the same link, unless it begins a link; a link is the
+        // first one of its serial number.
+        const uint32_t serial = uint32_t(ogg_page_serialno(&page));
+        if (link >= 0 && serial != decoder->serialnos[link]) {
+            if (!ogg_page_bos(&page))
+                continue;
+            link = -1;
+        }
+        if (link < 0) {
+            int found = 0;
+            while (found < decoder->links && decoder->serialnos[found] != serial)
+                ++found;
+            if (found == decoder->links)
+                continue;
+            if (!SameFormat(ov_info(decoder, found), channels, rate))
+                break;  // the decode stops there
+            link = found;
+            previous = 0;
+            ogg_stream_reset_serialno(&stream, int(serial));
+        }
+        ogg_stream_pagein(&stream, &page);
+        ogg_packet packet;
+        int out;
+        while ((out = ogg_stream_packetout(&stream, &packet)) != 0) {
+            if (out < 0)
+                continue;  // a hole: the decoder goes on from the packet before it
+            const long block = vorbis_packet_blocksize(ov_info(decoder, link), &packet);
+            if (block <= 0)
+                continue;  // a header, or no audio packet the decoder takes
+            frames += previous > 0 ? previous / 4 + block / 4 : block / 2;
+            previous = block;
+        }
+    }
+    ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    SourceClose(source);
+    return readable ? frames : -1;
+}
+
 // Decodes the stream at origin, opened in decoder, in `segments` parts (0:
 // as many as pay), or linearly where parts would not give the same bytes.
 bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t compressedBytes, int segments,
@@ -95,8 +273,12 @@ bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t c
     // link: the first link's frames would be skipped. Start from the first.
     if (ov_streams(decoder) > 1)
         ov_raw_seek(decoder, 0);
-    int64_t capacity = std::min(claimed, std::max(kSmallestFirstBlock, compressedBytes * kTrustedExpansion));
-    BYTE* block = NewSoundBlock(size_t(capacity) + kHeaderBytes + kTrailingBytes);
+    int64_t capacity = claimed;
+    if (claimed > std::max(kSmallestTrustedClaim, compressedBytes * kTrustedExpansion)) {
+        const int64_t most = MostFrames(origin, decoder, channels, rate);
+        capacity = std::min(frames, std::max<int64_t>(most, 0)) * channels * 2;
+    }
+    BYTE* block = capacity > 0 ? NewSoundBlock(size_t(capacity) + kHeaderBytes + kTrailingBytes) : nullptr;
     if (block == nullptr) {
         ov_clear(decoder);
         return false;
@@ -104,7 +286,7 @@ bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t c
 
     AdoptDecodedBlock(record, block, WORD(channels), DWORD(rate));
 
-    // Stop at the claimed total, whatever the decoder would go on to give,
+    // Stop at the block's end, whatever the decoder would go on to give,
     // and at the first link of another channel count or rate: its frames
     // would be misread in the first link's format. ov_read writes whole
     // frames and never more than asked, for any channel count.
@@ -119,16 +301,7 @@ bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t c
         written = claimed;
     int link = 0;
     int checkedLink = 0;
-    bool outOfMemory = false;
-    while (written < claimed) {
-        if (written == capacity) {
-            const int64_t grown = std::min(claimed, capacity * 2);
-            if (!MoveBlock(record, written, grown)) {
-                outOfMemory = true;
-                break;
-            }
-            capacity = grown;
-        }
+    while (written < capacity) {
         long got = ov_read(decoder, reinterpret_cast<char*>(record->m_pcm + written), int(capacity - written), &link);
         if (got == OV_HOLE)
             continue;  // pages were missing; the decoder has stepped over them
@@ -142,22 +315,47 @@ bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t c
         written += got;
     }
     ov_clear(decoder);
-    if (outOfMemory || written == 0) {
+    if (written == 0) {
         DropBlock(record);
         return false;
     }
     // Out of memory here, the larger block is kept: it holds the sound too.
-    if (capacity - written > kKeptShortfall)
+    if (capacity - written > kKeptShortfall && written <= kLargestShrunk)
         MoveBlock(record, written, written);
     record->m_pcmSize = DWORD(written);
     return true;
 }
 
+// Decodes the stream at origin, up to any link that reuses an earlier
+// link's serial number: the decoder and every parallel segment see only
+// the bytes before it, so their totals and seeks stay within them.
+bool DecodeOggOrigin(OggOrigin origin, int segments, CDSoundData* record)
+{
+    SoundSource* source = OpenOriginSource(origin);
+    if (source == nullptr)
+        return false;
+    const CKeptBytes bytes = BytesBeforeReusedSerial(source);
+    if (bytes.m_kept < 0 || bytes.m_kept > INT32_MAX) {
+        SourceClose(source);
+        return false;
+    }
+    if (bytes.m_kept < bytes.m_total) {
+        origin.m_size = DWORD(bytes.m_kept);
+        source->m_size = int32_t(bytes.m_kept);
+    }
+    OggVorbis_File decoder;
+    if (OpenOggSource(source, &decoder) < 0) {
+        SourceClose(source);
+        return false;
+    }
+    return DecodeOggStream(&decoder, origin, bytes.m_kept, segments, record);
+}
+
 }  // namespace
 
-SoundSource* CreateFileSource(FILE* file)
+SoundSource* CreateFileSource(FILE* file, int32_t size)
 {
-    return NewSource(file, 0, 0);
+    return NewSource(file, 0, std::max<int32_t>(size, 0));
 }
 
 SoundSource* CreateMemorySource(const void* data, int32_t size)
@@ -170,10 +368,15 @@ SoundSource* CreateMemorySource(const void* data, int32_t size)
 size_t SourceRead(void* buffer, size_t itemSize, size_t itemCount, void* source)
 {
     SoundSource* from = SourceOf(source);
-    if (!from->m_isMemory)
+    if (!from->m_isMemory && from->m_size == 0)
         return fread(buffer, itemSize, itemCount, static_cast<FILE*>(from->m_stream));
     if (itemSize == 0)
         return 0;
+    if (!from->m_isMemory) {
+        const long at = ftell(static_cast<FILE*>(from->m_stream));
+        const size_t left = at >= 0 && at < from->m_size ? size_t(from->m_size - at) : 0;
+        return fread(buffer, itemSize, std::min(itemCount, left / itemSize), static_cast<FILE*>(from->m_stream));
+    }
     const size_t left = size_t(from->m_size - from->m_position);
     const size_t n = itemCount > left / itemSize ? left : itemSize * itemCount;
     if (n > 0) {
@@ -188,6 +391,8 @@ int SourceSeek(void* source, ogg_int64_t offset, int whence)
     SoundSource* from = SourceOf(source);
     if (from == nullptr || !FitsIn32(offset))
         return -1;
+    if (!from->m_isMemory && from->m_size > 0 && whence == SEEK_END)
+        return fseek(static_cast<FILE*>(from->m_stream), long(from->m_size + offset), SEEK_SET);
     if (!from->m_isMemory)
         return fseek(static_cast<FILE*>(from->m_stream), long(offset), whence);
     int64_t position;
@@ -228,22 +433,9 @@ int OpenOggSource(SoundSource* source, OggVorbis_File* decoder)
 
 bool OpenOggOrigin(const OggOrigin& origin, OggVorbis_File* decoder)
 {
-    SoundSource* source = nullptr;
-    if (origin.m_path != nullptr) {
-        FILE* file = nullptr;
-        fopen_s(&file, origin.m_path, "rb");
-        if (file == nullptr)
-            return false;
-        source = CreateFileSource(file);
-        if (source == nullptr) {
-            fclose(file);
-            return false;
-        }
-    } else {
-        source = CreateMemorySource(origin.m_data, int32_t(origin.m_size));
-        if (source == nullptr)
-            return false;
-    }
+    SoundSource* source = OpenOriginSource(origin);
+    if (source == nullptr)
+        return false;
     if (OpenOggSource(source, decoder) < 0) {
         SourceClose(source);
         return false;
@@ -253,14 +445,10 @@ bool OpenOggOrigin(const OggOrigin& origin, OggVorbis_File* decoder)
 
 bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record)
 {
-    LARGE_INTEGER fileSize;
-    const int64_t compressedBytes = GetFileSizeEx(sniffHandle, &fileSize) ? int64_t(fileSize.QuadPart) : 0;
+    // The decode reads the file through the C runtime, and learns its size
+    // by reading it.
     CloseHandle(sniffHandle);
-    const OggOrigin origin = {path, nullptr, 0};
-    OggVorbis_File decoder;
-    if (!OpenOggOrigin(origin, &decoder))
-        return false;
-    return DecodeOggStream(&decoder, origin, compressedBytes, 0, record);
+    return DecodeOggOrigin({path, nullptr, 0}, 0, record);
 }
 
 bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* record)
@@ -272,9 +460,5 @@ bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* 
 
 bool DecodeOggMemory(const BYTE* data, DWORD size, int segments, CDSoundData* record)
 {
-    const OggOrigin origin = {nullptr, data, size};
-    OggVorbis_File decoder;
-    if (!OpenOggOrigin(origin, &decoder))
-        return false;
-    return DecodeOggStream(&decoder, origin, int64_t(size), segments, record);
+    return DecodeOggOrigin({nullptr, data, size}, segments, record);
 }

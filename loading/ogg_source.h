@@ -11,7 +11,9 @@
 #include <tremor/ivorbisfile.h>
 
 // Where a stream's bytes are, so that decoders can be opened over them: a
-// file (m_path) or memory (m_data, m_size).
+// file (m_path) or memory (m_data). m_size is the count of bytes from the
+// start that a decoder sees: all of the memory, and for a file its first
+// m_size bytes (0: the whole file).
 struct OggOrigin {
     const char* m_path;
     const BYTE* m_data;
@@ -22,12 +24,13 @@ struct SoundSource {
     void* m_stream;      // the FILE, or the first byte of the memory
     int32_t m_isMemory;  // 0 file, 1 memory
     int32_t m_position;  // memory: the read position, 0 to m_size
-    int32_t m_size;      // memory: the byte count, at least 1
+    int32_t m_size;      // memory: the byte count, at least 1; file: the
+                         // bytes read from its start (0: all of them)
 };
 
-// A source over an open file, which it closes in SourceClose. Null only
-// when out of memory.
-SoundSource* CreateFileSource(FILE* file);
+// A source over an open file, which it closes in SourceClose, reading its
+// first `size` bytes only (0: the whole file). Null only when out of memory.
+SoundSource* CreateFileSource(FILE* file, int32_t size = 0);
 
 // A source over size bytes of memory it does not own. Null for no data or
 // size below 1.

@@ -1,6 +1,7 @@
 // Ogg Vorbis loading: built headers, decoded samples against an independent
 // decoder, damaged and chained streams, the signature test, and the memory
 // source the decoder reads resources through.
+#include "loading/ogg_routes.h"
 #include "loading/ogg_source.h"
 #include "loading/sound_data.h"
 #include "support/ogg_fixtures.h"
@@ -131,19 +132,33 @@ TEST(OggLoading, DamagedChainedAndFalseStreamsHoldWhatTheyDecode)
         ExpectHeader(record, 2, 44100);
         EXPECT_EQ(record.m_pcmSize, (44100u + 22050u) * 4);
     });
-    // The same serial twice decodes more than the total says: the total holds.
-    LoadBothWays(ReadAll(Fixture("same-serial.ogg")), true, [](const CDSoundData& record) {
-        ExpectHeader(record, 2, 44100);
-        EXPECT_EQ(record.m_pcmSize, 44100u * 4);
-    });
-    // A last page claiming 10^8 frames: the record holds the one second the
-    // stream really has, the same samples as the honest stream, and the
-    // padding of its last block, which the honest granule trims away.
-    const Bytes honest = ReadAll(Fixture("stereo44100.ogg"));
+    // Three seconds of stereo, decoded alone, against which the next two
+    // streams are held.
+    const Bytes honest = ReadAll(Fixture("stereo3s.ogg"));
     CTestModule module;
     module.Add("HONEST", "OGG", honest);
     CDSoundData honestRecord;
     ASSERT_TRUE(LoadSoundResource(module.Handle(), "HONEST", "OGG", &honestRecord));
+    ASSERT_EQ(honestRecord.m_pcmSize, 3u * 44100 * 4);
+    // Two files of one serial number joined: the first holds exactly as it
+    // decodes alone, on one thread or in parts, and the second, which the
+    // decoder would decode with the first one's setup, is dropped.
+    const Bytes joined = ReadAll(Fixture("same-serial.ogg"));
+    auto expectFirst = [&](const CDSoundData& record) {
+        ExpectHeader(record, 2, 44100);
+        ASSERT_EQ(record.m_pcmSize, honestRecord.m_pcmSize);
+        EXPECT_EQ(memcmp(record.m_pcm, honestRecord.m_pcm, record.m_pcmSize), 0);
+    };
+    LoadBothWays(joined, true, expectFirst);
+    for (int segments : {1, 4}) {
+        SCOPED_TRACE(segments);
+        CDSoundData record;
+        ASSERT_TRUE(DecodeOggMemory(joined.data(), DWORD(joined.size()), segments, &record));
+        expectFirst(record);
+    }
+    // The same three seconds, with a last page claiming 10^8 frames: the
+    // record holds what the stream really has, the same samples, and the
+    // padding of its last block, which the honest granule trims away.
     LoadBothWays(ReadAll(Fixture("false-total.ogg")), true, [&](const CDSoundData& record) {
         ExpectHeader(record, 2, 44100);
         ASSERT_GE(record.m_pcmSize, honestRecord.m_pcmSize);

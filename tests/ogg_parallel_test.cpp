@@ -102,8 +102,8 @@ TEST(ParallelDecode, TwoThreadsEachDecodingInSegments)
 }
 
 // Streams that expand beyond the 128 times their compressed size that a
-// first block holds: no segment may write past that block, and the block
-// grows until the whole stream is in it, on every route.
+// claim is trusted with: no segment may write past the block, and the whole
+// stream is in it, on every route.
 TEST(ParallelDecode, StreamsBeyondTheFirstBlockLoadWhole)
 {
     const struct {

@@ -1,11 +1,14 @@
 // A play that runs out of memory fails, lets no exception reach the host,
 // leaks nothing and leaves the engine usable. This program replaces the
 // global allocator to make the n-th allocation fail, for every n that a
-// play reaches.
+// play reaches, or any block above a size; it counts the bytes it holds.
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
 #include "support/test_module.h"
 
+#include "loading/sound_data.h"
+
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -16,13 +19,18 @@ namespace {
 
 std::atomic<long> g_allocationsBeforeFailure{-1};  // -1: none fails
 std::atomic<long> g_live{0};
+std::atomic<size_t> g_largestGranted{0};  // 0: any size
+// Bytes held, and the most held since the test last set g_peakBytes.
+std::atomic<size_t> g_liveBytes{0};
+std::atomic<size_t> g_peakBytes{0};
 
 void* Allocate(size_t size, size_t alignment)
 {
     long left = g_allocationsBeforeFailure.load();
     while (left >= 0 && !g_allocationsBeforeFailure.compare_exchange_weak(left, left - 1)) {
     }
-    if (left == 0)
+    const size_t largest = g_largestGranted.load();
+    if (left == 0 || (largest != 0 && size > largest))
         throw std::bad_alloc();
     void* memory = alignment <= alignof(std::max_align_t)
                        ? malloc(size != 0 ? size : 1)
@@ -30,6 +38,10 @@ void* Allocate(size_t size, size_t alignment)
     if (memory == nullptr)
         throw std::bad_alloc();
     ++g_live;
+    const size_t held = g_liveBytes += malloc_usable_size(memory);
+    size_t peak = g_peakBytes.load();
+    while (held > peak && !g_peakBytes.compare_exchange_weak(peak, held)) {
+    }
     return memory;
 }
 
@@ -46,6 +58,7 @@ void Free(void* memory)
 {
     if (memory != nullptr) {
         --g_live;
+        g_liveBytes -= malloc_usable_size(memory);
         free(memory);
     }
 }
@@ -185,6 +198,75 @@ TEST_F(OutOfMemory, EveryFailingAllocationFailsThePlayAndNothingElse)
                 break;  // the play needed fewer than n allocations
             }
         }
+    }
+}
+
+// A decoded Ogg sound is held once: its block is sized before decoding and
+// never grown by a copy, and a claimed total that the compressed bytes
+// cannot hold asks for no block of its size.
+TEST(OggBlocks, HeldOnceAndNeverSizedByAClaimAlone)
+{
+    struct Case {
+        const char* fixture;
+        size_t largestGranted;
+    } cases[] = {
+        // 70 MB of quiet from 400 KB, beyond what a claim is trusted with.
+        {"quiet-400s.ogg", 0},
+        // Three seconds whose last page claims 10^8 frames, 400 MB.
+        {"false-total.ogg", 64 << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string path = Fixture(c.fixture);
+        CTestModule module;
+        module.Add("MUSIC", "OGG", ReadAll(path));
+        HMODULE handle = module.Handle();
+        for (bool fromFile : {true, false}) {
+            SCOPED_TRACE(fromFile ? "file" : "resource");
+            CDSoundData record;
+            const size_t before = g_liveBytes.load();
+            g_peakBytes = before;
+            g_largestGranted = c.largestGranted;
+            const bool loaded = fromFile ? LoadSoundFile(path.c_str(), &record)
+                                         : LoadSoundResource(handle, "MUSIC", "OGG", &record);
+            g_largestGranted = 0;
+            ASSERT_TRUE(loaded);
+            EXPECT_GT(record.m_pcmSize, 3u * 44100 * 4);
+            EXPECT_LE(g_peakBytes.load() - before, size_t(record.m_pcmSize * 1.05) + (16 << 20))
+                << "held for " << record.m_pcmSize << " PCM bytes";
+        }
+    }
+}
+
+// A failed load is tried again at every play: it must leave nothing behind.
+// Where the setup header belongs, a second comment header, in the first link
+// or in the second: the decoder lost the first one's strings, and a later
+// link's headers, when its open failed. The sanitized run reports any leak
+// at the end; here the C heap must hold no more after a hundred loads.
+TEST(OggLoadsThatFail, LeaveNothingBehindWhenTriedAgain)
+{
+    for (const char* name : {"two-comment-headers.ogg", "chained-two-comment-headers.ogg"}) {
+        SCOPED_TRACE(name);
+        const Bytes stream = ReadAll(Fixture(name));
+        ASSERT_FALSE(stream.empty());
+        TempDir dir;
+        const std::string path = dir.Write("sound.ogg", stream);
+        CTestModule module;
+        module.Add("MUSIC", "OGG", stream);
+        HMODULE handle = module.Handle();
+        auto load = [&] {
+            CDSoundData fromFile;
+            EXPECT_FALSE(LoadSoundFile(path.c_str(), &fromFile));
+            CDSoundData fromResource;
+            EXPECT_FALSE(LoadSoundResource(handle, "MUSIC", "OGG", &fromResource));
+        };
+        load();  // the C runtime's first allocations are no leak
+        const struct mallinfo2 before = mallinfo2();
+        for (int play = 0; play < 100; ++play)
+            load();
+        const struct mallinfo2 after = mallinfo2();
+        EXPECT_LE(after.uordblks + after.hblkhd, before.uordblks + before.hblkhd + 1024)
+            << "bytes held after 100 failed loads";
     }
 }
 

@@ -16,6 +16,17 @@ using Signal = std::function<float(int c, long i)>;
 std::vector<uint8_t> EncodeOgg(int channels, long rate, long frames, const Signal& signal, int serial,
                                float quality = 0.4f);
 
+// The stream of EncodeOgg with its audio packets sent `repeats` times, with
+// the granule positions they would have had in one long encoding: a long
+// fixture for the time of encoding a short one.
+std::vector<uint8_t> EncodeRepeatedOgg(int channels, long rate, long frames, const Signal& signal, int serial,
+                                       float quality, int repeats);
+
+// The identification header of an encoding of `channels` at `rate`, then a
+// comment header with `comments` tags where the setup header belongs, then a
+// second one: a link that no decoder can set up.
+std::vector<uint8_t> EncodeTwoCommentHeaders(int channels, long rate, int serial, int comments);
+
 // Sets the checksum of the page that starts at `page` again, after an edit.
 void SetPageChecksum(std::vector<uint8_t>& stream, size_t page);
 
