@@ -14,69 +14,116 @@ void AppendPage(std::vector<uint8_t>& out, const ogg_page& page)
     out.insert(out.end(), page.body, page.body + page.body_len);
 }
 
+// One encoding's state, from its setup to its end; m_ready is false when
+// the encoder refuses the channels, rate or quality.
+class CEncoder {
+public:
+    CEncoder(int channels, long rate, float quality, int serial, int comments = 0)
+    {
+        vorbis_info_init(&m_info);
+        vorbis_comment_init(&m_comment);
+        for (int i = 0; i < comments; ++i)
+            vorbis_comment_add_tag(&m_comment, "TITLE", "a tag the decoder keeps until the link fails");
+        ogg_stream_init(&m_stream, serial);
+        if (vorbis_encode_init_vbr(&m_info, channels, rate, quality) != 0)
+            return;
+        vorbis_analysis_init(&m_dsp, &m_info);
+        vorbis_block_init(&m_dsp, &m_block);
+        vorbis_analysis_headerout(&m_dsp, &m_comment, &m_header, &m_commentHeader, &m_codeHeader);
+        m_ready = true;
+    }
+
+    ~CEncoder()
+    {
+        ogg_stream_clear(&m_stream);
+        if (m_ready) {
+            vorbis_block_clear(&m_block);
+            vorbis_dsp_clear(&m_dsp);
+        }
+        vorbis_comment_clear(&m_comment);
+        vorbis_info_clear(&m_info);
+    }
+
+    CEncoder(const CEncoder&) = delete;
+    CEncoder& operator=(const CEncoder&) = delete;
+
+    // Sends a packet and appends the pages it completes, or all that are
+    // held when flushing.
+    void Put(const ogg_packet& packet, std::vector<uint8_t>& out)
+    {
+        ogg_stream_packetin(&m_stream, const_cast<ogg_packet*>(&packet));
+        ogg_page page;
+        while (ogg_stream_pageout(&m_stream, &page) != 0)
+            AppendPage(out, page);
+    }
+
+    void Flush(std::vector<uint8_t>& out)
+    {
+        ogg_page page;
+        while (ogg_stream_flush(&m_stream, &page) != 0)
+            AppendPage(out, page);
+    }
+
+    // The three headers, on pages of their own.
+    void PutHeaders(std::vector<uint8_t>& out)
+    {
+        ogg_stream_packetin(&m_stream, &m_header);
+        ogg_stream_packetin(&m_stream, &m_commentHeader);
+        ogg_stream_packetin(&m_stream, &m_codeHeader);
+        Flush(out);
+    }
+
+    // Encodes `frames` frames of the signal, handing each audio packet on.
+    template <typename OnPacket>
+    void Analyse(int channels, long frames, const Signal& signal, OnPacket onPacket)
+    {
+        long done = 0;
+        bool ended = false;
+        while (!ended) {
+            const long piece = std::min<long>(1024, frames - done);
+            if (piece > 0) {
+                float** buffer = vorbis_analysis_buffer(&m_dsp, int(piece));
+                for (int c = 0; c < channels; ++c)
+                    for (long i = 0; i < piece; ++i)
+                        buffer[c][i] = signal(c, done + i);
+                vorbis_analysis_wrote(&m_dsp, int(piece));
+                done += piece;
+            } else {
+                vorbis_analysis_wrote(&m_dsp, 0);  // end of stream
+                ended = true;
+            }
+            while (vorbis_analysis_blockout(&m_dsp, &m_block) == 1) {
+                vorbis_analysis(&m_block, nullptr);
+                vorbis_bitrate_addblock(&m_block);
+                ogg_packet packet;
+                while (vorbis_bitrate_flushpacket(&m_dsp, &packet) != 0)
+                    onPacket(packet);
+            }
+        }
+    }
+
+    bool m_ready = false;
+    vorbis_info m_info;
+    ogg_packet m_header, m_commentHeader, m_codeHeader;
+
+private:
+    vorbis_comment m_comment;
+    vorbis_dsp_state m_dsp;
+    vorbis_block m_block;
+    ogg_stream_state m_stream;
+};
+
 }  // namespace
 
 std::vector<uint8_t> EncodeOgg(int channels, long rate, long frames, const Signal& signal, int serial, float quality)
 {
     std::vector<uint8_t> out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
-        vorbis_info_clear(&info);
+    CEncoder encoder(channels, rate, quality, serial);
+    if (!encoder.m_ready)
         return out;
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, serial);
-
-    ogg_packet header, commentHeader, codeHeader;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentHeader);
-    ogg_stream_packetin(&stream, &codeHeader);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0)
-        AppendPage(out, page);
-
-    long done = 0;
-    bool ended = false;
-    while (!ended) {
-        const long piece = std::min<long>(1024, frames - done);
-        if (piece > 0) {
-            float** buffer = vorbis_analysis_buffer(&dsp, int(piece));
-            for (int c = 0; c < channels; ++c)
-                for (long i = 0; i < piece; ++i)
-                    buffer[c][i] = signal(c, done + i);
-            vorbis_analysis_wrote(&dsp, int(piece));
-            done += piece;
-        } else {
-            vorbis_analysis_wrote(&dsp, 0);  // end of stream
-            ended = true;
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0)
-                    AppendPage(out, page);
-            }
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0)
-        AppendPage(out, page);
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    encoder.PutHeaders(out);
+    encoder.Analyse(channels, frames, signal, [&](const ogg_packet& packet) { encoder.Put(packet, out); });
+    encoder.Flush(out);
     return out;
 }
 
@@ -84,57 +131,18 @@ std::vector<uint8_t> EncodeRepeatedOgg(int channels, long rate, long frames, con
                                        float quality, int repeats)
 {
     std::vector<uint8_t> out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (repeats < 1 || vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
-        vorbis_info_clear(&info);
+    CEncoder encoder(channels, rate, quality, serial);
+    if (repeats < 1 || !encoder.m_ready)
         return out;
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_packet header, commentHeader, codeHeader;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, serial);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentHeader);
-    ogg_stream_packetin(&stream, &codeHeader);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0)
-        AppendPage(out, page);
+    encoder.PutHeaders(out);
 
     // Every audio packet of one encoding, with its block size.
     std::vector<std::vector<uint8_t>> packets;
     std::vector<long> blocks;
-    long done = 0;
-    bool ended = false;
-    while (!ended) {
-        const long piece = std::min<long>(1024, frames - done);
-        if (piece > 0) {
-            float** buffer = vorbis_analysis_buffer(&dsp, int(piece));
-            for (int c = 0; c < channels; ++c)
-                for (long i = 0; i < piece; ++i)
-                    buffer[c][i] = signal(c, done + i);
-            vorbis_analysis_wrote(&dsp, int(piece));
-            done += piece;
-        } else {
-            vorbis_analysis_wrote(&dsp, 0);
-            ended = true;
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-                packets.emplace_back(packet.packet, packet.packet + packet.bytes);
-                blocks.push_back(vorbis_packet_blocksize(&info, &packet));
-            }
-        }
-    }
+    encoder.Analyse(channels, frames, signal, [&](const ogg_packet& packet) {
+        packets.emplace_back(packet.packet, packet.packet + packet.bytes);
+        blocks.push_back(vorbis_packet_blocksize(&encoder.m_info, const_cast<ogg_packet*>(&packet)));
+    });
     // The last packet ends the stream: sent once, at the end. Each packet
     // adds a quarter of its block and of the one before it.
     const size_t last = packets.empty() ? 0 : packets.size() - 1;
@@ -154,55 +162,26 @@ std::vector<uint8_t> EncodeRepeatedOgg(int channels, long rate, long frames, con
             packet.granulepos = granule;
             packet.packetno = number++;
             packet.e_o_s = k == last;
-            ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page) != 0)
-                AppendPage(out, page);
+            encoder.Put(packet, out);
         }
-    while (ogg_stream_flush(&stream, &page) != 0)
-        AppendPage(out, page);
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    encoder.Flush(out);
     return out;
 }
 
 std::vector<uint8_t> EncodeTwoCommentHeaders(int channels, long rate, int serial, int comments)
 {
     std::vector<uint8_t> out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) {
-        vorbis_info_clear(&info);
+    CEncoder encoder(channels, rate, 0.4f, serial, comments);
+    if (!encoder.m_ready)
         return out;
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    for (int i = 0; i < comments; ++i)
-        vorbis_comment_add_tag(&comment, "TITLE", "a tag the decoder keeps until the link fails");
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    ogg_packet header, commentHeader, codeHeader;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, serial);
-    ogg_stream_packetin(&stream, &header);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0)
-        AppendPage(out, page);
-    ogg_stream_packetin(&stream, &commentHeader);
-    ogg_packet again = commentHeader;
-    again.packetno = commentHeader.packetno + 1;
+    encoder.Put(encoder.m_header, out);
+    encoder.Flush(out);
+    ogg_packet again = encoder.m_commentHeader;
+    again.packetno = encoder.m_commentHeader.packetno + 1;
     again.e_o_s = 1;
-    ogg_stream_packetin(&stream, &again);
-    while (ogg_stream_flush(&stream, &page) != 0)
-        AppendPage(out, page);
-    ogg_stream_clear(&stream);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    encoder.Put(encoder.m_commentHeader, out);
+    encoder.Put(again, out);
+    encoder.Flush(out);
     return out;
 }
 
