@@ -5,7 +5,7 @@
 // pops), the x64 convention on 64-bit (this in RCX, flags in EDX). Booleans
 // come back in AL; bool arguments are read by their low byte.
 #include <windows.h>
-#include <tlhelp32.h>
+#include "thread_count.h"
 
 #include <malloc.h>
 #include <stdint.h>
@@ -103,26 +103,6 @@ int HeapBlockInUse(void* memory)
     }
     HeapUnlock(heap);
     return inUse;
-}
-
-int CountThreads()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry;
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snapshot);
-    return count;
-}
-
-// Waits up to a second for the process to be back at `threads` threads.
-bool ThreadsBackTo(int threads)
-{
-    for (int i = 0; i < 50 && CountThreads() > threads; ++i)
-        Sleep(20);
-    return CountThreads() <= threads;
 }
 
 }  // namespace

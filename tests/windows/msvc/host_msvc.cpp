@@ -6,7 +6,7 @@
 // `delete`. Its sounds are click.wav, melody.wav and melody.ogg in the
 // working folder, and CLICK (WAVE) and MELODY (OGG) among its resources.
 #include <IOrvane.h>
-#include <tlhelp32.h>
+#include "../thread_count.h"
 
 namespace {
 
@@ -61,26 +61,6 @@ bool StopsWithin(IOrvane* engine, DWORD milliseconds)
         Sleep(20);
     }
     return !engine->IsBackgroundPlaying();
-}
-
-int CountThreads()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry;
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snapshot);
-    return count;
-}
-
-// Waits up to a second for the process to be back at `threads` threads.
-bool ThreadsBackTo(int threads)
-{
-    for (int i = 0; i < 50 && CountThreads() > threads; ++i)
-        Sleep(20);
-    return CountThreads() <= threads;
 }
 
 void VolumesReadBack(IOrvane* engine)
