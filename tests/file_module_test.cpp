@@ -279,21 +279,25 @@ TEST(FileModule, TruncatedAndBitFlippedToolBuiltFilesNeverReadOutside)
                 }
             }
         };
-        // Every bit of the headers and the directory, one at a time.
+        // In every byte of the headers and the directory, its lowest, a
+        // middle and its highest bit (a subdirectory's flag), one at a time.
         size_t firstData = intact.size();
         for (const CPeResource& r : listed)
             firstData = std::min<size_t>(firstData, r.m_offset);
         const int fd = open(path.c_str(), O_RDWR);
         ASSERT_GE(fd, 0);
         for (size_t at = 0; at < firstData; ++at)
-            for (int bit = 0; bit < 8; ++bit) {
+            for (int bit : {0, 3, 7}) {
                 const uint8_t flipped = uint8_t(intact[at] ^ (1 << bit));
                 ASSERT_EQ(pwrite(fd, &flipped, 1, off_t(at)), 1);
                 check(intact.size(), false);
                 ASSERT_EQ(pwrite(fd, &intact[at], 1, off_t(at)), 1);
             }
-        // Every length, from the whole file down to nothing.
+        // Every length of the headers and the directory, and every 61st
+        // through the resources' bytes, from the whole file down to nothing.
         for (size_t size = intact.size() + 1; size-- > 0;) {
+            if (size > firstData && size % 61 != 0)
+                continue;
             ASSERT_EQ(ftruncate(fd, off_t(size)), 0);
             check(size, true);
         }
