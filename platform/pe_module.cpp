@@ -131,6 +131,10 @@ public:
 
     bool Walk(std::vector<CPeResource>& resources)
     {
+        // Tools put the tables, names and data entries first: one read of
+        // the directory's start serves the whole walk of most files.
+        if (!m_file.Read(m_base, m_size < kWindow ? m_size : kWindow, m_window))
+            return false;
         std::vector<Entry> types;
         if (!Table(0, types))
             return false;
@@ -171,7 +175,13 @@ private:
 
     bool Bytes(uint64_t at, uint64_t size, std::vector<uint8_t>& out) const
     {
-        return at <= m_size && size <= m_size - at && m_file.Read(m_base + at, size, out);
+        if (at > m_size || size > m_size - at)
+            return false;
+        if (size <= m_window.size() && at <= m_window.size() - size) {
+            out.assign(m_window.begin() + ptrdiff_t(at), m_window.begin() + ptrdiff_t(at + size));
+            return true;
+        }
+        return m_file.Read(m_base + at, size, out);
     }
 
     // The entries of the table at `at`; each table is read once, so a tree
@@ -235,6 +245,8 @@ private:
     const std::vector<CSection>& m_sections;
     uint64_t m_base;
     uint64_t m_size;
+    static constexpr uint64_t kWindow = 64 * 1024;
+    std::vector<uint8_t> m_window;  // the directory's first bytes
     std::set<uint32_t> m_seen;
 };
 
