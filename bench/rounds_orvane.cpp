@@ -167,7 +167,10 @@ int main(int argc, char** argv)
     // against reading that resource's bytes into a fresh block and playing
     // them from a memory module (which copies them once more). Each module
     // is kept until the end, so that no play meets a cached sound of a
-    // module at a reused address.
+    // module at a reused address. The plays have an engine of their own,
+    // whose busy channels leave the effect play below alone.
+    IOrvane* programEngine = CreateOrvane();
+    programEngine->Initialize(nullptr);
     const std::string program = at("program-50mb.exe");
     std::vector<CPeResource> listed;
     ListPeResources(program.c_str(), listed);
@@ -179,7 +182,7 @@ int main(int argc, char** argv)
     pairs.push_back({"file_module_play/program-50mb.exe",
                      [&] {
                          programs.push_back(OrvaneOpenFileModule(program.c_str()));
-                         if (!engine->PlayEffectResource(programs.back(), "CLICK", "WAVE", false))
+                         if (!programEngine->PlayEffectResource(programs.back(), "CLICK", "WAVE", false))
                              exit(1);
                      },
                      "read_then_play/program-50mb.exe",
@@ -192,7 +195,7 @@ int main(int argc, char** argv)
                          programs.push_back(OrvaneCreateMemoryModule());
                          OrvaneAddModuleResource(programs.back(), "CLICK", "WAVE", block, click.m_size);
                          free(block);
-                         if (!engine->PlayEffectResource(programs.back(), "CLICK", "WAVE", false))
+                         if (!programEngine->PlayEffectResource(programs.back(), "CLICK", "WAVE", false))
                              exit(1);
                      },
                      5});
@@ -226,6 +229,7 @@ int main(int argc, char** argv)
         printf("%s %.6f\n%s %.6f\n", pair.a.c_str(), a, pair.b.c_str(), b);
     }
     engine->Release();
+    programEngine->Release();
     for (HMODULE module : programs)
         OrvaneDestroyModule(module);
     // The open alone: headers and the walk of 202 resources.
