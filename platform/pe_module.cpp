@@ -154,6 +154,8 @@ public:
                 CPeResource resource;
                 resource.m_type = type.m_name;
                 resource.m_name = name.m_name;
+                resource.m_typeIsId = type.m_isId;
+                resource.m_nameIsId = name.m_isId;
                 resource.m_language = languages[0].m_id;
                 bool inFile = false;
                 if (!Data(languages[0].m_target, resource, inFile))
@@ -169,6 +171,7 @@ private:
     struct Entry {
         std::string m_name;  // a string, or "#n"
         uint32_t m_id;       // the numeric id, or 0 for a string
+        bool m_isId;
         bool m_isTable;
         uint32_t m_target;   // offset in the directory
     };
@@ -201,7 +204,7 @@ private:
         for (uint64_t i = 0; i < count; ++i) {
             const uint32_t name = U32(&raw[i * kTableEntrySize]);
             const uint32_t target = U32(&raw[i * kTableEntrySize + 4]);
-            Entry entry{std::string(), 0, (target & kHighBit) != 0, target & ~kHighBit};
+            Entry entry{std::string(), 0, (name & kHighBit) == 0, (target & kHighBit) != 0, target & ~kHighBit};
             if ((name & kHighBit) != 0) {
                 if (!Name(name & ~kHighBit, entry.m_name))
                     return false;
@@ -335,12 +338,13 @@ bool QueryId(const char* text, uint32_t& id)
     return true;
 }
 
-bool Matches(const std::string& stored, const char* query)
+// An id query finds only an id, a string query only a string.
+bool Matches(const std::string& stored, bool storedIsId, const char* query)
 {
     uint32_t id = 0;
     if (QueryId(query, id))
-        return stored == "#" + std::to_string(id);
-    return strcasecmp(stored.c_str(), query) == 0;
+        return storedIsId && stored == "#" + std::to_string(id);
+    return !storedIsId && strcasecmp(stored.c_str(), query) == 0;
 }
 
 }  // namespace
@@ -378,7 +382,7 @@ CPeResources::~CPeResources()
 const CPeResource* CPeResources::Find(const char* name, const char* type) const
 {
     for (const CPeResource& resource : m_resources)
-        if (Matches(resource.m_type, type) && Matches(resource.m_name, name))
+        if (Matches(resource.m_type, resource.m_typeIsId, type) && Matches(resource.m_name, resource.m_nameIsId, name))
             return &resource;
     return nullptr;
 }

@@ -15,6 +15,10 @@
 struct CPeResource {
     std::string m_type;
     std::string m_name;
+    // Whether each is a numeric id; a string may read "#n" too, and is then
+    // still not found by that id.
+    bool m_typeIsId = false;
+    bool m_nameIsId = false;
     uint32_t m_language = 0;
     uint64_t m_offset = 0;
     uint32_t m_size = 0;

@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -88,6 +90,34 @@ TEST(FileModule, NamesAndTypesAreFoundAsWindowsFindsThem)
     const Bytes bytes = ReadAll(PeFixture("click.wav"));
     EXPECT_FALSE(OrvaneAddModuleResource(module, "Extra", "WAVE", bytes.data(), bytes.size()));
     OrvaneDestroyModule(module);
+}
+
+// A string name that reads "#5" is no id: "#5" finds only the numeric name
+// 5, as FindResourceA does.
+TEST(FileModule, AStringReadingLikeAnIdIsNoId)
+{
+    const Bytes stringNamed = RiffBuilder().Fmt().Data(64).Build();
+    const Bytes idNamed = RiffBuilder().Fmt().Data(32, 9).Build();
+    TempDir dir;
+    for (bool withId : {false, true}) {
+        SCOPED_TRACE(withId ? "beside the id" : "alone");
+        std::vector<PeResource> resources = {{"WAVE", "X5", stringNamed}};
+        if (withId)
+            resources.push_back({"WAVE", "#5", idNamed});
+        Bytes file = BuildPe(false, resources);
+        const uint8_t x5[] = {'X', 0, '5', 0};
+        auto at = std::search(file.begin(), file.end(), std::begin(x5), std::end(x5));
+        ASSERT_NE(at, file.end());
+        *at = '#';
+        HMODULE module = OrvaneOpenFileModule(dir.Write("named.dll", file).c_str());
+        ASSERT_NE(module, nullptr);
+        CDSoundData record;
+        ASSERT_EQ(LoadSoundResource(module, "#5", "WAVE", &record), withId);
+        if (withId) {
+            EXPECT_EQ(Bytes(record.m_pcm, record.m_pcm + record.m_pcmSize), Bytes(idNamed.begin() + 44, idNamed.end()));
+        }
+        OrvaneDestroyModule(module);
+    }
 }
 
 TEST(FileModule, ResourcesStayValidUntilFreedAfterTheModuleIsDestroyed)
