@@ -1,6 +1,8 @@
 // Writes the benchmark's sounds into a folder: 16-bit stereo WAVE files of
 // 1, 10 and 50 MB, and Ogg Vorbis streams from a short effect to three
-// minutes of stereo music.
+// minutes of stereo music; and a 50 MB Windows program file holding a 1 MB
+// WAVE resource among 200 small ones and 48 MB of other data.
+#include "support/pe_builder.h"
 #include "tools/ogg_encode.h"
 #include "tools/sound_files.h"
 
@@ -71,6 +73,12 @@ int main(int argc, char** argv)
     ok = ok && WriteFileBytes(dir + "/effect.ogg", EncodeOgg(1, 22050, 22050, effect, 1)) &&
          WriteFileBytes(dir + "/music-10s.ogg", EncodeOgg(2, 44100, 10 * 44100, Music, 2, kMusicQuality)) &&
          WriteFileBytes(dir + "/music-3min.ogg", EncodeOgg(2, 44100, 180 * 44100, Music, 3, kMusicQuality));
+    std::vector<PeResource> resources;
+    for (int i = 0; i < 200; ++i)
+        resources.push_back({"WAVE", "SOUND" + std::to_string(i), Wave(size_t(1000 + i * 2))});
+    resources.push_back({"#10", "#1", Wave(48 << 20)});
+    resources.push_back({"WAVE", "CLICK", Wave(1 << 20)});
+    ok = ok && WriteFileBytes(dir + "/program-50mb.exe", BuildPe(true, resources));
     if (!ok) {
         fprintf(stderr, "%s: cannot write the sounds into %s\n", argv[0], dir.c_str());
         return 1;

@@ -3,8 +3,10 @@
 // plain read of the file; Ogg first loads (linearly, in two segments, on all
 // cores) and the decoder's own loop; the first play of a WAVE file and a
 // plain read of it plus one copy of its PCM; an effect play and a copy of
-// its PCM; replays of a cached long sound and of a cached effect; a cached
-// lookup. Prints "name milliseconds" lines for rounds_table.
+// its PCM; replays of a cached long sound and of a cached effect; opening a
+// 50 MB program file and playing one resource from it, and a read of that
+// resource's bytes played from memory; a cached lookup. Prints
+// "name milliseconds" lines for rounds_table.
 // Usage: rounds_orvane DIR ROUND        one round
 //        rounds_orvane --peak FILE      peak memory of one load, over its PCM
 //        rounds_orvane --scene FILE     peak and steady memory of FILE played
@@ -12,6 +14,7 @@
 #include "cache/sound_lookup.h"
 #include "engine/orvane.h"
 #include "loading/ogg_routes.h"
+#include "platform/pe_module.h"
 #include "tools/sound_files.h"
 
 #include <orvane_loopback.h>
@@ -248,10 +251,46 @@ int main(int argc, char** argv)
                          fresh->Initialize(nullptr);
                      }});
 
-    // An effect play of a cached sound against one copy of its PCM; played
-    // on reused blocks, as in a running program.
     IOrvane* engine = CreateOrvane();
     engine->Initialize(nullptr);
+    // A program file's module opened and one resource played from it,
+    // against reading that resource's bytes into a fresh block and playing
+    // them from a memory module (which copies them once more). Each module
+    // is kept until the end, so that no play meets a cached sound of a
+    // module at a reused address. The plays have an engine of their own,
+    // whose busy channels leave the effect play below alone.
+    IOrvane* programEngine = CreateOrvane();
+    programEngine->Initialize(nullptr);
+    const std::string program = at("program-50mb.exe");
+    std::vector<CPeResource> listed;
+    ListPeResources(program.c_str(), listed);
+    CPeResource click;
+    for (const CPeResource& r : listed)
+        if (r.m_name == "CLICK")
+            click = r;
+    std::vector<HMODULE> programs;
+    pairs.push_back({"file_module_play/program-50mb.exe",
+                     [&] {
+                         programs.push_back(OrvaneOpenFileModule(program.c_str()));
+                         if (!programEngine->PlayEffectResource(programs.back(), "CLICK", "WAVE", false))
+                             exit(1);
+                     },
+                     "read_then_play/program-50mb.exe",
+                     [&] {
+                         int fd = open(program.c_str(), O_RDONLY);
+                         auto* block = static_cast<char*>(aligned_alloc(4096, (click.m_size + 4095) / 4096 * 4096));
+                         if (pread(fd, block, click.m_size, off_t(click.m_offset)) != ssize_t(click.m_size))
+                             exit(1);
+                         close(fd);
+                         programs.push_back(OrvaneCreateMemoryModule());
+                         OrvaneAddModuleResource(programs.back(), "CLICK", "WAVE", block, click.m_size);
+                         free(block);
+                         if (!programEngine->PlayEffectResource(programs.back(), "CLICK", "WAVE", false))
+                             exit(1);
+                     },
+                     5});
+    // An effect play of a cached sound against one copy of its PCM; played
+    // on reused blocks, as in a running program.
     const std::string effect = at("wave-1mb.wav");
     CDSoundData record;
     LoadSoundFile(effect.c_str(), &record);
@@ -289,6 +328,12 @@ int main(int argc, char** argv)
     }
     engine->Release();
     fresh->Release();
+    programEngine->Release();
+    for (HMODULE module : programs)
+        OrvaneDestroyModule(module);
+    // The open alone: headers and the walk of 202 resources.
+    printf("file_module_open/program-50mb.exe %.6f\n",
+           Milliseconds([&] { OrvaneDestroyModule(OrvaneOpenFileModule(program.c_str())); }, 50));
 
     // A cached lookup in a cache of 1000 sounds, asked for in turn.
     COrvane cache;

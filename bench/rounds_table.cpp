@@ -119,6 +119,11 @@ int main(int argc, char** argv)
                all.high, Times("all", theirs).median, RatioText(Ratio("all", ours, theirs)).c_str(), two.median,
                two.low, two.high, Times("2cores", theirs).median, RatioText(Ratio("2cores", ours, theirs)).c_str());
     }
+    printf("\nprogram file, one resource  Orvane ms  read+play ms  /limit [range]         open alone ms\n");
+    printf("%-27s %9.3f %12.3f  %-22s %9.3f\n", "program-50mb.exe (1 MB)",
+           Times("all", "file_module_play/program-50mb.exe").median, Times("all", "read_then_play/program-50mb.exe").median,
+           RatioText(Ratio("all", "file_module_play/program-50mb.exe", "read_then_play/program-50mb.exe")).c_str(),
+           Times("all", "file_module_open/program-50mb.exe").median);
     const Summary lookup = Times("all", "cached_lookup/1000");
     printf("\ncached lookup of 1000 sounds: %.0f ns [%.0f-%.0f]\n", lookup.median * 1e6, lookup.low * 1e6,
            lookup.high * 1e6);

@@ -1,4 +1,5 @@
-// Windows resource calls over the modules of orvane_module.h.
+// Windows resource calls over the modules of orvane_module.h: memory,
+// directory and program-file modules (the last read by pe_module.cpp).
 //
 // HMODULE points at a CResourceModule, HRSRC at one of its CResourceEntry
 // records and HGLOBAL at a CLoadedResource made by LoadResource and deleted by
@@ -7,6 +8,7 @@
 // alive, so a stale or made-up HMODULE finds nothing; one lock serialises
 // the calls, which engines on several threads may make.
 #include "module_counting.h"
+#include "pe_module.h"
 
 #include <dirent.h>
 #include <stdio.h>
@@ -33,6 +35,7 @@ struct CResourceEntry {
 struct CResourceModule {
     std::string m_directory;  // empty for a memory module
     bool m_isDirectory = false;
+    std::unique_ptr<CPeResources> m_file;  // a program file's module
     bool m_destroyed = false;
     long m_loaded = 0;
     // Newest first; entries are never removed while the module lives, so an
@@ -155,7 +158,38 @@ CResourceEntry* LoadDirectoryEntry(CResourceModule& module, const char* name, co
     return module.m_entries.front().get();
 }
 
+// A program file's resource, read from the file at its first find.
+CResourceEntry* LoadFileEntry(CResourceModule& module, const char* name, const char* type)
+{
+    const CPeResource* found = module.m_file->Find(name, type);
+    if (found == nullptr)
+        return nullptr;
+    // Under the file's own spelling, so that "#010" after "#10" reads nothing twice.
+    for (auto& entry : module.m_entries)
+        if (entry->m_name == found->m_name && entry->m_type == found->m_type)
+            return entry.get();
+    auto entry = std::make_unique<CResourceEntry>();
+    entry->m_name = found->m_name;
+    entry->m_type = found->m_type;
+    if (!module.m_file->Read(*found, entry->m_bytes))
+        return nullptr;
+    module.m_entries.insert(module.m_entries.begin(), std::move(entry));
+    return module.m_entries.front().get();
+}
+
 }  // namespace
+
+extern "C" HMODULE OrvaneOpenFileModule(const char* path)
+{
+    std::unique_ptr<CPeResources> resources = CPeResources::Open(path);
+    if (resources == nullptr)
+        return nullptr;
+    auto* module = new (std::nothrow) CResourceModule;
+    if (module == nullptr)
+        return nullptr;
+    module->m_file = std::move(resources);
+    return Register(module);
+}
 
 extern "C" HMODULE OrvaneCreateMemoryModule(void)
 {
@@ -167,7 +201,7 @@ extern "C" BOOL OrvaneAddModuleResource(HMODULE module, const char* name, const 
 {
     std::lock_guard<std::mutex> hold(g_lock);
     CResourceModule* owner = ModuleOf(module);
-    if (owner == nullptr || owner->m_isDirectory || name == nullptr || type == nullptr ||
+    if (owner == nullptr || owner->m_isDirectory || owner->m_file || name == nullptr || type == nullptr ||
         (bytes == nullptr && size > 0))
         return FALSE;
     char nameId[8];
@@ -240,6 +274,13 @@ extern "C" HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
     if (entry == nullptr && owner->m_isDirectory) {
         try {
             entry = LoadDirectoryEntry(*owner, name, type);
+        } catch (const std::bad_alloc&) {
+            entry = nullptr;
+        }
+    }
+    if (entry == nullptr && owner->m_file) {
+        try {
+            entry = LoadFileEntry(*owner, name, type);
         } catch (const std::bad_alloc&) {
             entry = nullptr;
         }

@@ -10,7 +10,7 @@ root=$(pwd)
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(wave_chunks_fuzz resource_loader_fuzz play_path_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(wave_chunks_fuzz resource_loader_fuzz play_path_fuzz pe_module_fuzz)
 jobs=$(nproc)
 
 scripts/install-deps.sh fuzz
@@ -18,8 +18,11 @@ scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== seeds from the test builders"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=ON >/dev/null
-cmake --build build/release -j"$jobs" --target make_fuzz_seeds >/dev/null
+cmake --build build/release -j"$jobs" --target make_fuzz_seeds make_pe_fixtures >/dev/null
 build/release/tests/make_fuzz_seeds build/fuzz-seeds
+# The program-file reader starts from the tool-built test files too.
+build/release/tests/make_pe_fixtures build/fuzz-pe-seeds i686-w64-mingw32-windres i686-w64-mingw32-ld \
+  x86_64-w64-mingw32-windres x86_64-w64-mingw32-ld
 
 echo "== fuzz targets in build/fuzz"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_FUZZ=ON \
@@ -35,6 +38,9 @@ for target in "${targets[@]}"; do
   corpus=build/fuzz-corpus/$target
   mkdir -p "$corpus"
   cp build/fuzz-seeds/* "$corpus"/
+  if [ "$target" = pe_module_fuzz ]; then
+    cp build/fuzz-pe-seeds/*.dll build/fuzz-pe-seeds/*.exe "$corpus"/
+  fi
   echo "== $target for ${seconds}s"
   # No single allocation may follow a size the input merely claims: 128 MB is
   # far above what any seed decodes to and far below a forged total.

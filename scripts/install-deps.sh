@@ -8,8 +8,10 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config xz-utils patch libopenal-dev libvorbis-dev libsndfile1-dev)
 case "${1:-build}" in
   build|play) ;;
-  # libx11-dev: the installed headers are compiled beside X11's.
-  test) packages+=(libgtest-dev libvorbisidec-dev libx11-dev) ;;
+  # libx11-dev: the installed headers are compiled beside X11's. The
+  # mingw-w64 resource compiler and linker build the Windows program files
+  # whose resources the file-module tests read.
+  test) packages+=(libgtest-dev libvorbisidec-dev libx11-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64) ;;
   # The cross-builds for 32-bit and 64-bit Windows and Wine to run them
   # (32-bit Wine needs the i386 architecture), with a private PulseAudio
   # server to play into; llvm's dlltool for the MSVC-style import library,
@@ -19,7 +21,7 @@ case "${1:-build}" in
                       clang lld llvm zip) ;;
   # llvm-14 brings the symbolizer, without which the sanitizers cannot name
   # the functions their leak suppressions name.
-  fuzz) packages+=(libgtest-dev libvorbisidec-dev clang libclang-rt-14-dev llvm-14 dpkg-dev) ;;
+  fuzz) packages+=(libgtest-dev libvorbisidec-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 clang libclang-rt-14-dev llvm-14 dpkg-dev) ;;
   bench) packages+=(libsdl2-mixer-dev) ;;
   *) echo "usage: $0 build|test|play|windows|fuzz|bench" >&2; exit 2 ;;
 esac

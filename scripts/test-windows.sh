@@ -13,10 +13,15 @@ scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== test sounds from the native tools"
 cmake --build build/release -j"$jobs" --target make_ogg_fixtures make_wave_fixtures orvane-demo-sounds render_scene \
-  compare_scene device_formats >/dev/null
+  compare_scene device_formats make_pe_fixtures pe_fixture_samples >/dev/null
 build/release/tests/make_ogg_fixtures "$root/build/windows-sounds/fixtures" tests/regressions
 build/release/tests/make_wave_fixtures "$root/build/windows-sounds/fixtures"
 build/release/tools/orvane-demo-sounds "$root/build/windows-sounds" >/dev/null
+# Program files holding sounds, and the samples the Linux file module loads
+# from them, for the DLL's tests to load as data files and compare.
+build/release/tests/make_pe_fixtures build/windows-sounds/pe i686-w64-mingw32-windres i686-w64-mingw32-ld \
+  x86_64-w64-mingw32-windres x86_64-w64-mingw32-ld
+build/release/tests/pe_fixture_samples build/windows-sounds/pe
 # The scenes and the table of formats as the Linux layer plays and judges them.
 mkdir -p build/windows-sounds/scenes
 build/release/tests/render_scene build/windows-sounds/scenes

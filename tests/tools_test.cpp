@@ -1,8 +1,10 @@
 // The tools tell a user what is wrong with a sound: orvane-info and
 // orvane-play --render run on files whose format the device refuses, or that
-// cannot be loaded, and on good ones. --render never loses a file, every
-// tool answers --help, and Ctrl-C ends a play with 130.
+// cannot be loaded, and on good ones, and on the sound resources of a
+// Windows program's file. --render never loses a file, every tool answers
+// --help, and Ctrl-C ends a play with 130.
 #include "engine/IOrvane.h"
+#include "support/pe_builder.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
@@ -163,6 +165,8 @@ TEST(Tools, RenderLeavesTheOutputAsItWasOnEveryFailure)
         {"its own input by another name", "--render ./keep.wav --background keep.wav good.wav", 2,
          "would overwrite keep.wav"},
         {"its own input through a hard link", "--render keep.wav good.wav link.wav", 2, "would overwrite link.wav"},
+        {"the program file of an input's resource", "--render keep.wav good.wav keep.wav:WAVE/CLICK", 2,
+         "would overwrite keep.wav:WAVE/CLICK"},
         {"an output that is a folder", "--render folder good.wav", 4, "cannot write folder"},
     };
     const Bytes precious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's', '\n'};
@@ -298,6 +302,52 @@ TEST(Tools, CtrlCEndsAPlayWithStatus130)
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal, not by its own exit";
     EXPECT_EQ(WEXITSTATUS(raw), 130) << ReadText(err);
     EXPECT_EQ(ReadText(err).find("no audio output"), std::string::npos) << ReadText(err);
+}
+
+
+TEST(Tools, ListInspectAndPlayTheSoundResourcesOfAProgramFile)
+{
+    TempDir dir;
+    const Bytes click = RiffBuilder().Fmt(2, 44100, 16).Data(8000, 3).Build();
+    const std::string program = dir.Write("game.exe", BuildPe(false, {{"WAVE", "CLICK", click},
+                                                                      {"#10", "#300", RiffBuilder().Fmt(1, 11025, 8).Data(900).Build()},
+                                                                      {"#6", "#1", Bytes(64, 'x')},
+                                                                      {"WAVE", "BROKEN", RiffBuilder().Data(100).Build()}}));
+    const std::string info = ORVANE_INFO_TOOL;
+
+    // The listing: every sound resource with its format, the others counted.
+    ToolRun listed = RunTool(dir, info + " " + program);
+    EXPECT_EQ(listed.status, 1) << "one sound resource cannot be loaded";
+    EXPECT_NE(listed.out.find("3 sound resources and 1 other"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(program + ":WAVE/CLICK: PCM, 2 channels, 44100 Hz, 16 bits"), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find(program + ":#10/#300: PCM, 1 channel, 11025 Hz, 8 bits"), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.err.find(program + ":WAVE/BROKEN: cannot be loaded: no \"fmt \" chunk"), std::string::npos)
+        << listed.err;
+
+    // One resource, found as Windows finds it; a missing one is named.
+    ToolRun one = RunTool(dir, info + " " + program + ":wave/click");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("PCM, 2 channels, 44100 Hz, 16 bits, 8000 PCM bytes"), std::string::npos) << one.out;
+    ToolRun missing = RunTool(dir, info + " " + program + ":WAVE/MISSING");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("holds no resource WAVE/MISSING"), std::string::npos) << missing.err;
+
+    // Played from the program file, the resource renders as its bytes in a
+    // file of their own do, as an effect and as the background.
+    const std::string file = dir.Write("click.wav", click);
+    for (const char* as : {"", "--background "}) {
+        SCOPED_TRACE(as);
+        const std::string fromProgram = dir.Path() + "/program.wav";
+        const std::string fromFile = dir.Path() + "/file.wav";
+        const std::string play = std::string(ORVANE_PLAY_TOOL) + " --render ";
+        EXPECT_EQ(RunTool(dir, play + fromProgram + " " + as + program + ":WAVE/CLICK").status, 0);
+        EXPECT_EQ(RunTool(dir, play + fromFile + " " + as + file).status, 0);
+        const std::string rendered = ReadText(fromProgram);
+        EXPECT_GT(rendered.size(), 44u);
+        EXPECT_EQ(rendered, ReadText(fromFile));
+    }
 }
 
 }  // namespace

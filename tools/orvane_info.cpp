@@ -1,8 +1,9 @@
 // Loads each sound named on the command line and prints what it holds, and
-// whether the device can play it.
-#include "cache/sound_lookup.h"
+// whether the device can play it. A Windows program's file lists its sound
+// resources; FILE:TYPE/NAME names one of them.
 #include "engine/orvane.h"
 #include "tools/sound_diagnosis.h"
+#include "tools/sound_source.h"
 #include "tools/tool_common.h"
 
 #include <orvane_loopback.h>
@@ -11,8 +12,37 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 namespace {
+
+// Prints one sound's format, size and length; false when it cannot be
+// loaded or played.
+bool Report(const CSoundSource& source, COrvane& engine, IDirectSound* device)
+{
+    const char* text = source.Text().c_str();
+    CDSoundData* sound = source.Load(&engine);
+    if (sound == nullptr) {
+        fprintf(stderr, "%s: cannot be loaded: %s\n", text, source.WhyNotLoadable().c_str());
+        return false;
+    }
+    const WAVEFORMATEX& f = *sound->m_format;
+    double seconds = f.nAvgBytesPerSec != 0 ? double(sound->m_pcmSize) / f.nAvgBytesPerSec : 0.0;
+    // A decoded sound's format heads its own block: say what was stored.
+    std::string stored;
+    if (reinterpret_cast<BYTE*>(sound->m_format) == sound->m_block) {
+        stored = source.StoredWaveFormat();
+        stored = stored.empty() ? " (decoded from Ogg Vorbis)" : " (decoded from " + stored + ")";
+    }
+    printf("%s: %s%s, %u PCM bytes, %.3f s\n", text, DescribeFormat(f).c_str(), stored.c_str(),
+           unsigned(sound->m_pcmSize), seconds);
+    HRESULT verdict = device != nullptr ? AskDevice(device, *sound) : DS_OK;
+    if (FAILED(verdict)) {
+        fprintf(stderr, "%s: loads but cannot be played: %s\n", text, DeviceRefusal(verdict).c_str());
+        return false;
+    }
+    return true;
+}
 
 void PrintUsage(FILE* out)
 {
@@ -20,12 +50,14 @@ void PrintUsage(FILE* out)
           "Prints each sound's format, size and length, and whether the device plays it;\n"
           "on standard error, why a file cannot be loaded or played. A FILE's path may be\n"
           "at most 255 bytes (the longest key of the sound cache).\n"
+          "A Windows program's file (.exe or .dll) lists its sound resources; FILE:TYPE/NAME\n"
+          "names one of them (a numeric type or name written #n, e.g. game.exe:#10/#300).\n"
           "\n"
           "  -h, --help     show this help\n"
           "  --version      show the version\n"
           "\n"
-          "Exit status: 0 every file loads and plays, 1 one cannot be loaded or played,\n"
-          "2 bad usage.\n",
+          "Exit status: 0 every sound loads and plays, 1 one cannot be loaded or played\n"
+          "or a program file holds no sound, 2 bad usage.\n",
           out);
 }
 
@@ -46,6 +78,9 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return 2;
     }
+    // The sources, and the program files' modules they hold, outlive the
+    // engine's records of their sounds.
+    std::vector<std::vector<CSoundSource>> sources;
     // The offline device judges formats as the output device does.
     OrvaneSelectLoopback(44100, ORVANE_SAMPLES_FLOAT32);
     COrvane engine;
@@ -54,27 +89,19 @@ int main(int argc, char** argv)
         device = nullptr;
     int failures = 0;
     for (int i = 1; i < argc; ++i) {
-        CDSoundData* sound = FindOrLoadSound(nullptr, argv[i], &engine, nullptr);
-        if (sound == nullptr) {
-            fprintf(stderr, "%s: cannot be loaded: %s\n", argv[i], WhyNotLoadable(argv[i]).c_str());
-            ++failures;
-            continue;
+        sources.emplace_back();
+        std::vector<CSoundSource>& sounds = sources.back();
+        size_t others = 0;
+        if (ListSoundResources(argv[i], sounds, others)) {
+            printf("%s: a Windows program file with %zu sound resource%s and %zu other%s\n", argv[i], sounds.size(),
+                   sounds.size() == 1 ? "" : "s", others, others == 1 ? "" : "s");
+            if (sounds.empty())
+                ++failures;
+        } else {
+            sounds.emplace_back(argv[i]);
         }
-        const WAVEFORMATEX& f = *sound->m_format;
-        double seconds = f.nAvgBytesPerSec != 0 ? double(sound->m_pcmSize) / f.nAvgBytesPerSec : 0.0;
-        // A decoded sound's format heads its own block: say what was stored.
-        std::string stored;
-        if (reinterpret_cast<BYTE*>(sound->m_format) == sound->m_block) {
-            stored = StoredWaveFormat(argv[i]);
-            stored = stored.empty() ? " (decoded from Ogg Vorbis)" : " (decoded from " + stored + ")";
-        }
-        printf("%s: %s%s, %u PCM bytes, %.3f s\n", argv[i], DescribeFormat(f).c_str(), stored.c_str(),
-               unsigned(sound->m_pcmSize), seconds);
-        HRESULT verdict = device != nullptr ? AskDevice(device, *sound) : DS_OK;
-        if (FAILED(verdict)) {
-            fprintf(stderr, "%s: loads but cannot be played: %s\n", argv[i], DeviceRefusal(verdict).c_str());
-            ++failures;
-        }
+        for (const CSoundSource& sound : sounds)
+            failures += Report(sound, engine, device) ? 0 : 1;
     }
     engine.DestroySounds();
     if (device != nullptr)

@@ -1,9 +1,9 @@
 // orvane-play: plays sounds through the engine, or renders the same scene
 // offline into a WAVE file.
 #include "engine/orvane.h"
-#include "cache/sound_lookup.h"
 #include "tools/sound_diagnosis.h"
 #include "tools/sound_files.h"
+#include "tools/sound_source.h"
 #include "tools/tool_common.h"
 
 #include <orvane_loopback.h>
@@ -54,6 +54,9 @@ void PrintUsage(FILE* out)
     fputs("usage: orvane-play [options] [FILE...]\n"
           "Plays each FILE (RIFF WAVE or Ogg Vorbis) as an effect, one every --interval\n"
           "seconds, so that they overlap, and waits until every sound has ended.\n"
+          "A FILE written PROGRAM:TYPE/NAME is the resource TYPE/NAME of a Windows\n"
+          "program's file (.exe or .dll), a numeric type or name written #n, such as\n"
+          "game.exe:WAVE/CLICK or game.exe:#10/#300.\n"
           "\n"
           "  --background FILE          play FILE as the background sound\n"
           "  --loop                     loop the background (until Ctrl-C or --seconds)\n"
@@ -92,8 +95,8 @@ struct VolumeChange {
 };
 
 struct Scene {
-    std::vector<std::string> effects;
-    std::string background;
+    std::vector<CSoundSource> effects;
+    std::vector<CSoundSource> background;  // none or one
     bool loop = false;
     int effectVolume = -10;
     int backgroundVolume = -10;
@@ -166,7 +169,7 @@ int ParseArguments(int argc, char** argv, Scene& scene)
         } else if (arg == "--background") {
             if (!value(v))
                 return fail("--background needs a FILE");
-            scene.background = v;
+            scene.background.assign(1, CSoundSource(v));
         } else if (arg == "--effect-volume" || arg == "--background-volume") {
             int& target = arg == "--effect-volume" ? scene.effectVolume : scene.backgroundVolume;
             if (!value(v) || !ParseVolume(v, target))
@@ -189,7 +192,7 @@ int ParseArguments(int argc, char** argv, Scene& scene)
         } else if (arg.size() > 1 && arg[0] == '-') {
             return fail("unknown option " + arg);
         } else {
-            scene.effects.push_back(arg);
+            scene.effects.emplace_back(arg);
         }
     }
     if (scene.effects.empty() && scene.background.empty())
@@ -219,7 +222,7 @@ public:
     {
         if (!m_startedBackground && !m_scene.background.empty()) {
             m_startedBackground = true;
-            Play(m_scene.background, true);
+            Play(m_scene.background[0], true);
         }
         while (m_nextEffect < m_scene.effects.size() && now >= m_nextEffect * m_scene.interval)
             Play(m_scene.effects[m_nextEffect++], false);
@@ -262,29 +265,28 @@ public:
     int ExitCode() const { return m_loadFailed ? kLoadFailed : m_refused ? kRefused : kOk; }
 
 private:
-    void Play(const std::string& path, bool background)
+    void Play(const CSoundSource& source, bool background)
     {
-        bool played = background ? m_engine->PlayBackgroundFile(path.c_str(), m_scene.loop)
-                                 : m_engine->PlayEffectFile(path.c_str(), false);
+        const char* text = source.Text().c_str();
+        bool played = source.Play(m_engine, background, background && m_scene.loop);
         // A progress line may be on the terminal: start the message below it.
         const char* lead = m_showProgress ? "\n" : "";
         if (!played) {
-            fprintf(stderr, "%sorvane-play: cannot load %s: %s\n", lead, path.c_str(),
-                    WhyNotLoadable(path.c_str()).c_str());
+            fprintf(stderr, "%sorvane-play: cannot load %s: %s\n", lead, text, source.WhyNotLoadable().c_str());
             m_loadFailed = true;
             return;
         }
         // A play is true once the sound is loaded, even when the device then
         // refuses its format: ask the device once per sound, as the play did.
-        if (!m_judged.insert(path).second)
+        if (!m_judged.insert(source.Text()).second)
             return;
-        CDSoundData* sound = FindOrLoadSound(nullptr, path.c_str(), m_engine, nullptr);
+        CDSoundData* sound = source.Load(m_engine);
         HRESULT verdict = sound != nullptr ? AskDevice(m_engine->m_directSound, *sound) : DS_OK;
         if (SUCCEEDED(verdict)) {
             m_heard = true;
             return;
         }
-        fprintf(stderr, "%sorvane-play: %s loads (%s) but cannot be played: %s\n", lead, path.c_str(),
+        fprintf(stderr, "%sorvane-play: %s loads (%s) but cannot be played: %s\n", lead, text,
                 DescribeFormat(*sound->m_format).c_str(), DeviceRefusal(verdict).c_str());
         m_refused = true;
     }
@@ -317,13 +319,12 @@ std::string InputAtOutput(const Scene& scene)
     struct stat output;
     if (stat(scene.renderPath.c_str(), &output) != 0)
         return "";
-    std::vector<std::string> inputs = scene.effects;
-    if (!scene.background.empty())
-        inputs.push_back(scene.background);
-    for (const std::string& input : inputs) {
+    std::vector<CSoundSource> inputs = scene.effects;
+    inputs.insert(inputs.end(), scene.background.begin(), scene.background.end());
+    for (const CSoundSource& input : inputs) {
         struct stat info;
-        if (stat(input.c_str(), &info) == 0 && info.st_dev == output.st_dev && info.st_ino == output.st_ino)
-            return input;
+        if (stat(input.File().c_str(), &info) == 0 && info.st_dev == output.st_dev && info.st_ino == output.st_ino)
+            return input.Text();
     }
     return "";
 }

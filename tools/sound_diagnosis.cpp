@@ -205,6 +205,19 @@ std::string DeviceRefusal(HRESULT result)
     }
 }
 
+std::string WhyNotLoadable(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() < 4)
+        return "too short to be a sound file";
+    if (memcmp(bytes.data(), "RIFF", 4) == 0)
+        return WhyWaveFails(bytes);
+    if (HasOggSignature(bytes.data()))
+        return WhyOggFails(bytes);
+    if (bytes[0] == 'M' && bytes[1] == 'Z')
+        return "a Windows program file whose headers or resource directory are damaged";
+    return "neither RIFF WAVE nor Ogg Vorbis";
+}
+
 std::string WhyNotLoadable(const char* path)
 {
     // The cache's key is "DSF_" and the path in a fixed buffer: a longer path
@@ -220,20 +233,12 @@ std::string WhyNotLoadable(const char* path)
     std::string why;
     if (!ReadWholeFile(path, bytes, why))
         return why;
-    if (bytes.size() < 4)
-        return "too short to be a sound file";
-    if (memcmp(bytes.data(), "RIFF", 4) == 0)
-        return WhyWaveFails(bytes);
-    if (HasOggSignature(bytes.data()))
-        return WhyOggFails(bytes);
-    return "neither RIFF WAVE nor Ogg Vorbis";
+    return WhyNotLoadable(bytes);
 }
 
-std::string StoredWaveFormat(const char* path)
+std::string StoredWaveFormat(const std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes;
-    std::string why;
-    if (!ReadWholeFile(path, bytes, why) || bytes.size() < 12 || bytes.size() > 0xFFFFFFF0u)
+    if (bytes.size() < 12 || bytes.size() > 0xFFFFFFF0u)
         return "";
     WAVEFORMATEX* format = nullptr;
     BYTE* pcm = nullptr;
@@ -247,4 +252,13 @@ std::string StoredWaveFormat(const char* path)
         format = &copy;
     }
     return DescribeFormat(*format);
+}
+
+std::string StoredWaveFormat(const char* path)
+{
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadWholeFile(path, bytes, why))
+        return "";
+    return StoredWaveFormat(bytes);
 }

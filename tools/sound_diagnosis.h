@@ -8,7 +8,10 @@
 
 #include <dsound.h>
 
+#include <stdint.h>
+
 #include <string>
+#include <vector>
 
 // "PCM", "IEEE float", "extensible (IEEE float)", "µ-law", "MS ADPCM", ...,
 // or "format tag 0x1234" for a tag without a name here.
@@ -24,11 +27,14 @@ HRESULT AskDevice(IDirectSound* device, const CDSoundData& sound);
 // The device's refusal in words, with its result's name.
 std::string DeviceRefusal(HRESULT result);
 
-// Why the file at path cannot be loaded: a path too long for the cache's key,
-// or what the file holds.
+// Why the file at path, or a sound's bytes, cannot be loaded: a path too
+// long for the cache's key, or what they hold.
 std::string WhyNotLoadable(const char* path);
+std::string WhyNotLoadable(const std::vector<uint8_t>& bytes);
 
-// The format a RIFF WAVE file stores, described, or "" when it is none.
+// The format a RIFF WAVE file or image stores, described, or "" when it is
+// none.
 std::string StoredWaveFormat(const char* path);
+std::string StoredWaveFormat(const std::vector<uint8_t>& bytes);
 
 #endif

@@ -34,11 +34,14 @@ echo "$play_build"
 
 # The README's "Linux host" section as a script: its indented lines are
 # commands, and each code block is saved into the $HOME/... file the text
-# before it names.
+# before it names. A block whose fence names a test of its own (```cpp NAME)
+# is that test's, not a step.
 awk '
   /^## / { part = ($0 == "## Linux host"); next }
   !part { next }
+  skip { if (/^```/) skip = 0; next }
   fence { if (/^```/) { print "ORVANE_README_FILE"; fence = 0 } else print; next }
+  /^```[A-Za-z+]+ [A-Za-z-]+$/ { skip = 1; target = ""; next }
   /^```/ {
     if (target == "") { print "echo \"a code block without a file to save it in\" >&2; exit 1"; exit }
     print "cat > \"" target "\" <<'"'"'ORVANE_README_FILE'"'"'"; fence = 1; target = ""; next

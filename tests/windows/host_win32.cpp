@@ -3,7 +3,10 @@
 // through the engine's table of plain functions taking `this` first, never
 // through our header: thiscall on 32-bit Windows (this in ECX, the callee
 // pops), the x64 convention on 64-bit (this in RCX, flags in EDX). Booleans
-// come back in AL; bool arguments are read by their low byte.
+// come back in AL; bool arguments are read by their low byte. Program files
+// named after the sounds are loaded as data files and their resources played.
+#include "support/pe_fixtures.h"
+
 #include <windows.h>
 #include "thread_count.h"
 
@@ -11,6 +14,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+
+#include <vector>
 
 namespace {
 
@@ -109,8 +114,8 @@ int HeapBlockInUse(void* memory)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: %s ORVANE.DLL SOUND.WAV SOUND.OGG\n", argv[0]);
+    if (argc < 4) {
+        fprintf(stderr, "usage: %s ORVANE.DLL SOUND.WAV SOUND.OGG [PROGRAM...]\n", argv[0]);
         return 2;
     }
     HMODULE library = LoadLibraryA(argv[1]);
@@ -137,6 +142,16 @@ int main(int argc, char** argv)
           "Ogg resource as an effect");
     Check(!engine.At<PlayResourceFn>(kPlayEffectResource)(engine.self, self, "ABSENT", nullptr, kOnce),
           "a missing resource is not played");
+    // Kept loaded until the engine is gone: a WAVE resource plays in place.
+    std::vector<HMODULE> programs;
+    for (int i = 4; i < argc; ++i) {
+        programs.push_back(LoadLibraryExA(argv[i], nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        Check(programs.back() != nullptr, "a program file loads as a data file");
+        for (const PeFixtureSound& sound : kPeFixtureSounds)
+            Check(programs.back() != nullptr && engine.At<PlayResourceFn>(kPlayEffectResource)(
+                                                    engine.self, programs.back(), sound.name, sound.type, kOnce) != 0,
+                  "a sound resource of a program file loaded as a data file plays");
+    }
     Check(engine.At<SetVolumeFn>(kSetEffectVolume)(engine.self, -600) != 0 &&
               engine.At<GetVolumeFn>(kGetEffectVolume)(engine.self) == -600,
           "effect volume");
@@ -169,6 +184,9 @@ int main(int argc, char** argv)
           "RT_RCDATA resource 7, by number and as \"#7\" of \"#10\"");
     Check(engine.Action(kStopAllEffects), "StopAllEffects");
     engine.At<ReleaseFn>(kRelease)(engine.self);
+    for (HMODULE program : programs)
+        if (program != nullptr)
+            FreeLibrary(program);
 
     // Slot 13, as such a host's delete calls it: the callee pops its flags.
     // With flags 0 it destroys the engine without freeing its memory, and
