@@ -2,7 +2,8 @@
 // with, in alternating order from round to round: WAVE first loads and a
 // plain read of the file; Ogg first loads (linearly, in two segments, on all
 // cores) and the decoder's own loop; the first play of a WAVE file and a
-// plain read of it plus one copy of its PCM; an effect play and a copy of
+// plain read of it plus one copy of its PCM; the first sound of the 3-minute
+// piece (SDL2_mixer's beside it in rounds_sdl); an effect play and a copy of
 // its PCM; replays of a cached long sound and of a cached effect; opening a
 // 50 MB program file and playing one resource from it, and a read of that
 // resource's bytes played from memory; a cached lookup. Prints
@@ -251,6 +252,20 @@ int main(int argc, char** argv)
                          fresh->Initialize(nullptr);
                      }});
 
+    // The first sound of the 3-minute piece: its first play as the
+    // background, on an engine that has not loaded it, until the play
+    // returns with the sound started. SDL2_mixer's Mix_LoadMUS and
+    // Mix_PlayMusic are measured beside it in rounds_sdl.
+    IOrvane* fresher = nullptr;
+    const std::string music3 = at("music-3min.ogg");
+    pairs.push_back({"first_sound/music-3min.ogg", [&] { fresher->PlayBackgroundFile(music3.c_str(), false); }, "",
+                     {}, 3,
+                     [&] {
+                         if (fresher != nullptr)
+                             fresher->Release();
+                         fresher = CreateOrvane();
+                         fresher->Initialize(nullptr);
+                     }});
     IOrvane* engine = CreateOrvane();
     engine->Initialize(nullptr);
     // A program file's module opened and one resource played from it,
@@ -315,6 +330,10 @@ int main(int argc, char** argv)
         if (pair.prepareFirst)
             pair.prepareFirst();
         pair.first();
+        if (!pair.second) {  // compared with another process's figure
+            printf("%s %.9f\n", pair.a.c_str(), Milliseconds(pair.first, pair.repeats, pair.prepareFirst));
+            continue;
+        }
         pair.second();
         double a, b;
         if (flip) {
@@ -328,6 +347,7 @@ int main(int argc, char** argv)
     }
     engine->Release();
     fresh->Release();
+    fresher->Release();
     programEngine->Release();
     for (HMODULE module : programs)
         OrvaneDestroyModule(module);

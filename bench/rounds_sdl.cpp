@@ -1,10 +1,11 @@
 // One round of SDL2_mixer's loads (Mix_LoadWAV, dummy audio driver) of the
-// benchmark's sounds, and its replays of loaded chunks (Mix_PlayChannel), the
-// library our users would otherwise pick. It runs
+// benchmark's sounds, its replays of loaded chunks (Mix_PlayChannel) and
+// its first sound of the 3-minute piece (Mix_LoadMUS + Mix_PlayMusic, which
+// streams), the library our users would otherwise pick. It runs
 // in a process of its own, alternating with rounds_orvane's: its Ogg decoder
 // exports the same symbol names as ours. Only the load or play call is timed.
-// Prints "sdl_load/FILE milliseconds" and "sdl_play/FILE milliseconds" lines
-// for rounds_table.
+// Prints "sdl_load/FILE", "sdl_play/FILE" and "sdl_first_sound/FILE"
+// milliseconds lines for rounds_table.
 // Usage: rounds_sdl DIR
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -65,6 +66,26 @@ int main(int argc, char** argv)
                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repeats);
         Mix_HaltChannel(-1);
         Mix_FreeChunk(chunk);
+    }
+    // The first sound of the 3-minute piece, streamed: load and play, timed
+    // until Mix_PlayMusic returns; halting and freeing it are not.
+    {
+        const std::string path = std::string(argv[1]) + "/music-3min.ogg";
+        const int repeats = 5;
+        double total = 0;
+        for (int i = 0; i <= repeats; ++i) {  // the first unmeasured
+            auto start = std::chrono::steady_clock::now();
+            Mix_Music* music = Mix_LoadMUS(path.c_str());
+            if (music == nullptr || Mix_PlayMusic(music, 0) != 0) {
+                fprintf(stderr, "%s: %s\n", path.c_str(), Mix_GetError());
+                return 1;
+            }
+            if (i > 0)
+                total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            Mix_HaltMusic();
+            Mix_FreeMusic(music);
+        }
+        printf("sdl_first_sound/music-3min.ogg %.9f\n", total / repeats);
     }
     Mix_CloseAudio();
     Mix_Quit();
