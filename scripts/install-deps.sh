@@ -8,8 +8,10 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config xz-utils patch libopenal-dev libvorbis-dev libsndfile1-dev)
 case "${1:-build}" in
   build|play) ;;
-  # libx11-dev: the installed headers are compiled beside X11's.
-  test) packages+=(libgtest-dev libvorbisidec-dev libx11-dev) ;;
+  # libx11-dev: the installed headers are compiled beside X11's. PulseAudio
+  # (its daemon, parec, and the client library OpenAL Soft loads): the scenes
+  # played in real time into a private sound server.
+  test) packages+=(libgtest-dev libvorbisidec-dev libx11-dev pulseaudio pulseaudio-utils libpulse0) ;;
   # The cross-builds for 32-bit and 64-bit Windows and Wine to run them
   # (32-bit Wine needs the i386 architecture), with a private PulseAudio
   # server to play into; llvm's dlltool for the MSVC-style import library,
