@@ -15,4 +15,10 @@ scenes=$(mktemp -d)
 trap 'rm -rf "$scenes"; sound_server_stop' EXIT
 export ALSOFT_CONF="$source_dir/tests/scene/pulse.conf" ALSOFT_DRIVERS=pulse
 "$render" --queued 3 "$scenes"
-"$source_dir/tests/scene/capture_scenes.sh" "$scenes" "$compare" "$host" "$scenes"
+# Each call must fall between two 10 ms mixes: where the system allows it, the
+# host and the threads it starts (OpenAL Soft's mixers among them) run at a
+# real-time priority, as the sound server's own does, so that a busy machine
+# does not hold them past a mix.
+player=("$host" "$scenes")
+chrt -f 10 true 2>/dev/null && player=(chrt -f 10 "${player[@]}")
+"$source_dir/tests/scene/capture_scenes.sh" "$scenes" "$compare" "${player[@]}"
