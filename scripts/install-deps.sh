@@ -10,8 +10,11 @@ case "${1:-build}" in
   build|play) ;;
   # libx11-dev: the installed headers are compiled beside X11's. The
   # mingw-w64 resource compiler and linker build the Windows program files
-  # whose resources the file-module tests read.
-  test) packages+=(libgtest-dev libvorbisidec-dev libx11-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64) ;;
+  # whose resources the file-module tests read. PulseAudio (its daemon,
+  # parec, and the client library OpenAL Soft loads): the scenes played in
+  # real time into a private sound server.
+  test) packages+=(libgtest-dev libvorbisidec-dev libx11-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+                   pulseaudio pulseaudio-utils libpulse0) ;;
   # The cross-builds for 32-bit and 64-bit Windows and Wine to run them
   # (32-bit Wine needs the i386 architecture), with a private PulseAudio
   # server to play into; llvm's dlltool for the MSVC-style import library,

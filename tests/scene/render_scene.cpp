@@ -1,11 +1,16 @@
 // Renders each scene on the Linux offline device, with every engine call at
 // its exact frame, and writes the scene's sounds beside the renders for the
-// Windows host to play. A gain change ramps over the block mixed after it:
-// a volume call is made one frame early and that one frame rendered alone,
-// so the new volume holds from the call's own frame on, as on Wine.
-// Usage: render_scene DIR   writes DIR/SOUND.wav, DIR/SCENE.raw (float32
-// stereo), DIR/SCENE.answers (what IsBackgroundPlaying said, and when) and
-// DIR/scenes.txt (the scenes' names, in the order they are played).
+// hosts that play them on a real device.
+//   By default as on Wine: a gain change ramps over the block mixed after
+// it, so a volume call is made one frame early and that one frame rendered
+// alone, and the new volume holds from the call's own frame on.
+//   With --queued N as OpenAL Soft plays on a real device that mixes 10 ms
+// periods and keeps N of them queued: a volume call is made at its frame
+// and ramps over the period mixed after it, and what a released engine's
+// device still had queued (its last N periods) is never heard.
+// Usage: render_scene [--queued N] DIR   writes DIR/SOUND.wav, DIR/SCENE.raw
+// (float32 stereo), DIR/SCENE.answers (what IsBackgroundPlaying said, and
+// when) and DIR/scenes.txt (the scenes' names, in the order they are played).
 #include "scene.h"
 
 #include "tools/sound_files.h"
@@ -13,6 +18,7 @@
 #include <orvane_loopback.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <string>
@@ -20,11 +26,12 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    const uint32_t queued = argc == 4 && std::string(argv[1]) == "--queued" ? uint32_t(atoi(argv[2])) : 0;
+    if (argc != 2 && queued == 0) {
+        fprintf(stderr, "usage: %s [--queued N] DIR\n", argv[0]);
         return 2;
     }
-    const std::string dir = argv[1];
+    const std::string dir = argv[argc - 1];
     for (const SceneSound& sound : SceneSounds()) {
         std::vector<uint8_t> pcm;
         for (uint32_t i = 0; i < sound.frames; ++i) {
@@ -44,7 +51,8 @@ int main(int argc, char** argv)
             if (engines[e] == nullptr || !engines[e]->Initialize(nullptr))
                 return 1;
         }
-        std::vector<float> mix(size_t(scene.periods) * kPeriod * 2, 0.0f);
+        const size_t samples = size_t(scene.periods) * kPeriod * 2;
+        std::vector<float> heard[2] = {std::vector<float>(samples, 0.0f), std::vector<float>(samples, 0.0f)};
         std::vector<float> block(size_t(kPeriod) * 2 * 2);
         std::string answers;
         uint32_t rendered = 0;
@@ -54,26 +62,34 @@ int main(int argc, char** argv)
             while (rendered < frame) {
                 const uint32_t count = ramp ? 1 : std::min<uint32_t>(frame - rendered, kPeriod);
                 ramp = false;
-                for (IOrvane* engine : engines) {
-                    if (engine == nullptr)
+                for (int e = 0; e < 2; ++e) {
+                    if (engines[e] == nullptr)
                         continue;
-                    OrvaneRenderEngine(engine, block.data(), count);
-                    for (uint32_t i = 0; i < count * 2; ++i)
-                        mix[size_t(rendered) * 2 + i] += block[i];
+                    OrvaneRenderEngine(engines[e], block.data(), count);
+                    std::copy(block.begin(), block.begin() + count * 2, heard[e].begin() + size_t(rendered) * 2);
                 }
                 rendered += count;
             }
         };
         for (const SceneEvent& event : scene.events) {
-            const bool volume =
-                event.action == SceneAction::SetEffectVolume || event.action == SceneAction::SetBackgroundVolume;
+            const bool volume = queued == 0 && (event.action == SceneAction::SetEffectVolume ||
+                                                event.action == SceneAction::SetBackgroundVolume);
             const uint32_t frame = event.period * kPeriod;
             renderTo(volume && frame > 0 ? frame - 1 : frame);
             PlaySceneEvent(engines, dir, event, answers);
             if (volume && frame > 0)
                 ramp = true;
+            if (queued > 0 && event.action == SceneAction::Release) {
+                const uint32_t from = frame - std::min(frame, queued * kPeriod);
+                std::fill(heard[event.engine].begin() + size_t(from) * 2, heard[event.engine].begin() + size_t(frame) * 2,
+                          0.0f);
+            }
         }
         renderTo(scene.periods * kPeriod);
+        std::vector<float> mix(samples, 0.0f);
+        for (const std::vector<float>& engine : heard)
+            for (size_t i = 0; i < samples; ++i)
+                mix[i] += engine[i];
         for (IOrvane* engine : engines)
             if (engine != nullptr)
                 engine->Release();
