@@ -83,6 +83,19 @@ bool Holds(const uint32_t* serials, int count, uint32_t serial)
     return std::find(serials, serials + count, serial) != serials + count;
 }
 
+// Hands the sync the source's next bytes: how many were read, 0 at the
+// source's end, -1 when out of memory.
+long FeedSync(ogg_sync_state* sync, SoundSource* source)
+{
+    constexpr long kChunk = 1 << 16;
+    char* buffer = ogg_sync_buffer(sync, kChunk);
+    if (buffer == nullptr)
+        return -1;
+    const size_t got = SourceRead(buffer, 1, kChunk, source);
+    ogg_sync_wrote(sync, long(got));
+    return long(got);
+}
+
 // How many bytes, from the start, a decoder is shown (m_kept) of the
 // m_total the source holds: all of them, or those before the first page of
 // a link that reuses a serial number of an earlier link. The decoder tells
@@ -116,17 +129,11 @@ CKeptBytes BytesBeforeReusedSerial(SoundSource* source)
             continue;
         }
         if (step == 0) {
-            constexpr long kChunk = 1 << 16;
-            char* buffer = ogg_sync_buffer(&sync, kChunk);
-            if (buffer == nullptr) {
-                outOfMemory = true;
+            const long got = FeedSync(&sync, source);
+            outOfMemory = got < 0;
+            if (got <= 0)
                 break;
-            }
-            const size_t got = SourceRead(buffer, 1, kChunk, source);
-            if (got == 0)
-                break;
-            ogg_sync_wrote(&sync, long(got));
-            bytes.m_total += int64_t(got);
+            bytes.m_total += got;
             continue;
         }
         if (ogg_page_bos(&page) && following) {
@@ -198,16 +205,10 @@ int64_t MostFrames(const OggOrigin& origin, OggVorbis_File* decoder, int64_t cha
         if (paged < 0)
             continue;  // bytes that are no page
         if (paged == 0) {
-            constexpr long kChunk = 1 << 16;
-            char* buffer = ogg_sync_buffer(&sync, kChunk);
-            if (buffer == nullptr) {
-                readable = false;
+            const long got = FeedSync(&sync, source);
+            readable = got >= 0;
+            if (got <= 0)
                 break;
-            }
-            const size_t got = SourceRead(buffer, 1, kChunk, source);
-            if (got == 0)
-                break;
-            ogg_sync_wrote(&sync, long(got));
             continue;
         }
         // As the decoder does: a page of another serial number is another
