@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <set>
 
@@ -67,18 +68,26 @@ struct CSection {
     uint64_t m_offset;   // where they are
 };
 
+// The section whose bytes stored in the file hold `size` bytes at relative
+// virtual address `rva`, or null.
+const CSection* SectionHolding(const std::vector<CSection>& sections, uint64_t rva, uint64_t size)
+{
+    for (const CSection& section : sections)
+        if (rva >= section.m_address && rva - section.m_address <= section.m_size &&
+            size <= section.m_size - (rva - section.m_address))
+            return &section;
+    return nullptr;
+}
+
 // The file offset of `size` bytes at relative virtual address `rva`, when
 // they all lie in one section's bytes stored in the file.
 bool MapAddress(const std::vector<CSection>& sections, uint64_t rva, uint64_t size, uint64_t& offset)
 {
-    for (const CSection& section : sections) {
-        if (rva >= section.m_address && rva - section.m_address <= section.m_size &&
-            size <= section.m_size - (rva - section.m_address)) {
-            offset = section.m_offset + (rva - section.m_address);
-            return true;
-        }
-    }
-    return false;
+    const CSection* section = SectionHolding(sections, rva, size);
+    if (section == nullptr)
+        return false;
+    offset = section->m_offset + (rva - section->m_address);
+    return true;
 }
 
 void AppendUtf8(std::string& out, uint32_t code)
@@ -307,18 +316,12 @@ bool ReadResources(const CFileBytes& file, std::vector<CPeResource>& resources)
         return true;
     // The directory's size bounds every offset inside it; it may not claim
     // more than its section stores in the file.
-    uint64_t size = U32(entry + 4);
-    uint64_t base = 0;
-    if (!MapAddress(sections, rva, 0, base))
+    const CSection* section = SectionHolding(sections, rva, 0);
+    if (section == nullptr)
         return false;
-    for (const CSection& section : sections)
-        if (rva >= section.m_address && rva - section.m_address <= section.m_size) {
-            const uint64_t available = section.m_size - (rva - section.m_address);
-            if (size > available)
-                size = available;
-            break;
-        }
-    return CDirectoryWalk(file, sections, base, size).Walk(resources);
+    const uint64_t within = rva - section->m_address;
+    const uint64_t size = std::min<uint64_t>(U32(entry + 4), section->m_size - within);
+    return CDirectoryWalk(file, sections, section->m_offset + within, size).Walk(resources);
 }
 
 // A query's numeric id when it reads "#n" with n a decimal below 0x10000.
