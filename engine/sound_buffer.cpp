@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 namespace {
 
 // Unsigned 8-bit PCM is silent at 0x80; every other format at 0.
@@ -107,8 +109,7 @@ bool CDSoundBuffer::SetVolume(LONG volume)
         return false;
     // The device refuses values outside its range and keeps the old level:
     // a host fading past -10000 must hear silence, not the level before.
-    const LONG deviceVolume = volume < DSBVOLUME_MIN ? DSBVOLUME_MIN : volume > DSBVOLUME_MAX ? DSBVOLUME_MAX : volume;
-    return SUCCEEDED(m_buffer->SetVolume(deviceVolume));
+    return SUCCEEDED(m_buffer->SetVolume(std::clamp<LONG>(volume, DSBVOLUME_MIN, DSBVOLUME_MAX)));
 }
 
 bool CDSoundBuffer::Stop()
