@@ -1,5 +1,6 @@
 // The play, stop and query operations, and the choice of channel.
 #include "../cache/sound_lookup.h"
+#include "../loading/decode_job.h"
 #include "orvane.h"
 
 #include <string.h>
@@ -54,6 +55,15 @@ CDSoundData* COrvane::FindResourceSound(HMODULE module, const char* name, const 
 
 void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
 {
+    // A sound whose decode goes on is heard at once from a ring; where the
+    // device makes none, once its decode is done.
+    if (!DecodeDone(sound)) {
+        if (channel.Stream(m_directSound, sound)) {
+            StartFeeder();
+            return;
+        }
+    }
+    FinishDecode(sound);
     // A replay costs the same whatever the sound's length: the samples are
     // shared. A sound no channel holds any more was let go with its last
     // buffer, and is filled afresh.
@@ -70,6 +80,7 @@ void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
 
 void COrvane::PlayEffect(CDSoundData* sound, bool loop)
 {
+    CFeedHold hold(m_feedLock);
     // The first channel that is not playing; channel 0 when all ten are.
     CDSoundBuffer* channel = nullptr;
     for (CDSoundBuffer& candidate : m_effectChannels) {
@@ -89,6 +100,7 @@ void COrvane::PlayEffect(CDSoundData* sound, bool loop)
 
 void COrvane::PlayBackground(CDSoundData* sound, bool loop)
 {
+    CFeedHold hold(m_feedLock);
     if (m_backgroundChannel.IsPlaying())
         m_backgroundChannel.Stop();
     Load(m_backgroundChannel, sound);
@@ -119,6 +131,7 @@ bool COrvane::PlayBackgroundFile(const char* path, bool loop)
 
 bool COrvane::StopAllEffects()
 {
+    CFeedHold hold(m_feedLock);
     for (CDSoundBuffer& channel : m_effectChannels)
         channel.Stop();
     return true;
@@ -126,10 +139,12 @@ bool COrvane::StopAllEffects()
 
 bool COrvane::StopBackground()
 {
+    CFeedHold hold(m_feedLock);
     return m_backgroundChannel.Stop();
 }
 
 bool COrvane::IsBackgroundPlaying()
 {
+    CFeedHold hold(m_feedLock);
     return m_backgroundChannel.IsPlaying();
 }

@@ -82,6 +82,21 @@ public:
         return DS_OK;
     }
 
+    HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) override
+    {
+        if (play == nullptr && write == nullptr)
+            return DSERR_INVALIDPARAM;
+        CContextScope scope(m_device->m_context);
+        ALint offset = 0;
+        alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
+        const DWORD at = State() == AL_STOPPED ? 0 : DWORD(offset) * m_format.nBlockAlign % m_storage->Size();
+        if (play != nullptr)
+            *play = at;
+        if (write != nullptr)
+            *write = at;
+        return DS_OK;
+    }
+
     HRESULT Lock(DWORD offset, DWORD bytes, LPVOID* audio1, LPDWORD bytes1, LPVOID* audio2, LPDWORD bytes2,
                  DWORD flags) override
     {

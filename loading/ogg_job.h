@@ -1,0 +1,31 @@
+// The Ogg loader's parts that a decode going on after the load shares with
+// the whole decode.
+#ifndef ORVANE_OGG_JOB_H
+#define ORVANE_OGG_JOB_H
+
+#include "ogg_source.h"
+#include "sound_data.h"
+
+#include <stdint.h>
+
+#include <atomic>
+#include <memory>
+
+// Decodes linearly from where the decoder stands into pcm, up to capacity
+// bytes, stopping at a link of another format; holes are stepped over.
+// The first `settled` bytes are already in pcm, read by a decoder from the
+// same start, and may be being read: they are decoded again elsewhere, not
+// over them. With ready, stores there how far it has got. Returns the
+// bytes written.
+int64_t DecodeLinearly(OggVorbis_File* decoder, BYTE* pcm, int64_t capacity, int64_t channels, int64_t rate,
+                       int64_t settled = 0, std::atomic<DWORD>* ready = nullptr);
+
+// Decodes the start of the stream at origin (one link, its claimed `frames`
+// trusted with the record's block) and hands the rest, in `segments`
+// parallel parts or linearly, to a thread of its own, which takes the
+// linear decoder. False, with decoder and record as they were, when it
+// cannot: the caller then decodes the whole stream itself.
+bool BeginDecode(const OggOrigin& origin, std::unique_ptr<OggVorbis_File>& linear, int64_t frames,
+                 int64_t channels, int64_t rate, int segments, CDSoundData* record);
+
+#endif
