@@ -17,10 +17,8 @@ public:
     CDecodeJob& operator=(const CDecodeJob&) = delete;
     ~CDecodeJob()
     {
-        if (m_firstOpen)
-            ov_clear(&m_first);
-        if (m_linear != nullptr)
-            ov_clear(m_linear.get());
+        if (m_first != nullptr)
+            ov_clear(m_first.get());
     }
 
     // Keeps its own copy of the origin's path.
@@ -43,10 +41,10 @@ public:
     HANDLE m_thread = nullptr;
     std::unique_ptr<char[]> m_path;
     OggOrigin m_origin = {};
-    OggVorbis_File m_first;  // the first segment's, opened in place: it points into itself
-    bool m_firstOpen = false;
-    int64_t m_begun = 0;     // bytes the first segment read before the thread
-    std::unique_ptr<OggVorbis_File> m_linear;
+    // The loader's decoder, which reads the first segment; on the heap, as
+    // it points into itself.
+    std::unique_ptr<OggVorbis_File> m_first;
+    int64_t m_begun = 0;  // bytes it read before the thread
     int64_t m_frames = 0;
     int64_t m_channels = 0;
     int64_t m_rate = 0;
@@ -56,22 +54,28 @@ public:
 
 namespace {
 
-// The start decoded before the first play: a quarter of a second, enough
+// The start decoded before the first play: a tenth of a second, enough
 // for the decode thread to be well ahead before it is needed.
-constexpr int64_t kLeadDivisor = 4;
+constexpr int64_t kLeadDivisor = 10;
 
 DWORD WINAPI RunDecodeJob(LPVOID parameter)
 {
     CDecodeJob& job = *static_cast<CDecodeJob*>(parameter);
     BYTE* pcm = job.m_record->m_pcm;
     const int64_t claimed = job.m_frames * job.m_channels * 2;
-    const CFirstSegment first = {&job.m_first, job.m_begun, &job.m_ready};
+    const CFirstSegment first = {job.m_first.get(), job.m_begun, &job.m_ready};
     int64_t written = 0;
-    if (DecodeInSegments(job.m_origin, job.m_frames, int(job.m_channels), job.m_segments, pcm, &first))
+    OggVorbis_File linear;
+    if (DecodeInSegments(job.m_origin, job.m_frames, int(job.m_channels), job.m_segments, pcm, &first)) {
         written = claimed;
-    else
-        written = DecodeLinearly(job.m_linear.get(), pcm, claimed, job.m_channels, job.m_rate,
+    } else if (OpenOggOrigin(job.m_origin, &linear)) {
+        // A decoder opened anew reads what the loader's would have.
+        written = DecodeLinearly(&linear, pcm, claimed, job.m_channels, job.m_rate,
                                  job.m_ready.load(std::memory_order_acquire), &job.m_ready);
+        ov_clear(&linear);
+    }
+    // What was heard stays the sound, even when the file can no longer be read.
+    written = std::max<int64_t>(written, job.m_ready.load(std::memory_order_acquire));
     // The record's size is set by FinishDecode, on the record's own thread.
     job.m_ready.store(DWORD(written), std::memory_order_release);
     job.m_done.store(true, std::memory_order_release);
@@ -80,19 +84,26 @@ DWORD WINAPI RunDecodeJob(LPVOID parameter)
 
 }  // namespace
 
-bool BeginDecode(const OggOrigin& origin, std::unique_ptr<OggVorbis_File>& linear, int64_t frames,
+bool BeginDecode(const OggOrigin& origin, std::unique_ptr<OggVorbis_File>& decoder, int64_t frames,
                  int64_t channels, int64_t rate, int segments, CDSoundData* record)
 {
     std::unique_ptr<CDecodeJob> job(new (std::nothrow) CDecodeJob);
-    if (job == nullptr || !job->Keep(origin) || !OpenOggOrigin(job->m_origin, &job->m_first))
+    if (job == nullptr || !job->Keep(origin))
         return false;
-    job->m_firstOpen = true;
+    // The first segment reads from the start, as the loader's decoder,
+    // fresh from its opening, would.
     const int64_t lead = std::max<int64_t>(1, std::min(frames / segments, rate / kLeadDivisor)) * channels * 2;
-    if (!ReadExactly(&job->m_first, record->m_pcm, lead))
+    if (!ReadExactly(decoder.get(), record->m_pcm, lead)) {
+        // A hole or an error this early: the caller decodes linearly, with
+        // a decoder that has not read yet (none when it cannot be had).
+        ov_clear(decoder.get());
+        if (!OpenOggOrigin(origin, decoder.get()))
+            decoder.reset();
         return false;
+    }
+    job->m_first = std::move(decoder);
     job->m_begun = lead;
     job->m_ready.store(DWORD(lead), std::memory_order_relaxed);
-    job->m_linear = std::move(linear);
     job->m_frames = frames;
     job->m_channels = channels;
     job->m_rate = rate;

@@ -343,6 +343,10 @@ bool DecodeOggStream(std::unique_ptr<OggVorbis_File>& decoder, const OggOrigin& 
     const bool inParts = parts > 1 && capacity == claimed && ov_streams(decoder.get()) == 1;
     if (inParts && finishLater && BeginDecode(origin, decoder, frames, channels, rate, parts, record))
         return true;
+    if (decoder == nullptr) {
+        DropBlock(record);
+        return false;
+    }
     int64_t written = 0;
     if (inParts && DecodeInSegments(origin, frames, int(channels), parts, record->m_pcm))
         written = claimed;
