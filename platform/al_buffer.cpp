@@ -1,5 +1,5 @@
-// DirectSound's static secondary buffers and their duplicates on OpenAL Soft:
-// an OpenAL source each, over samples that a buffer shares with its
+// DirectSound's secondary buffers and their duplicates on OpenAL Soft: an
+// OpenAL source each, over samples that a buffer shares with its
 // duplicates. Where a caller can tell, they behave like DirectSound's:
 //   - the buffer is rounded up to whole frames, and Lock hands out memory in
 //     the buffer's own format, which plays once Unlock has returned;
@@ -8,6 +8,16 @@
 //   - Stop pauses (the position is kept), Play on a playing buffer only
 //     changes its looping, and a buffer played once that reached its end
 //     reports no status bits and is at position 0;
+//   - the play cursor is the source's frame times the buffer's frame size
+//     (0 before the first play and after a non-looping end); the write
+//     cursor is 10 ms of frames past it while the buffer plays, since the
+//     mixer reads only a few frames past the play cursor before it moves
+//     on, and equals it otherwise;
+//   - Unlock commits just the regions it is given, so a buffer made without
+//     DSBCAPS_STATIC can be written ahead of its play cursor while it loops.
+//     That needs OpenAL storage written in place (the map-buffer
+//     extension): without it such a buffer is refused with
+//     DSERR_UNSUPPORTED, and a caller plays static buffers instead;
 //   - SetVolume takes -10000 (silence) to 0 hundredths of a decibel and
 //     refuses anything else, keeping the old volume;
 //   - mono plays at full level on both sides (given to OpenAL as two equal
@@ -74,6 +84,34 @@ public:
     const SampleLayout& Layout() const { return m_layout; }
     const WAVEFORMATEX& Format() const { return m_format; }
 
+    // A storage written while it plays: the map-buffer extension's.
+    bool Streamable() const { return m_storage->Mapped(); }
+
+    HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) override
+    {
+        if (play == nullptr && write == nullptr)
+            return DSERR_INVALIDPARAM;
+        const DWORD align = m_format.nBlockAlign;
+        const DWORD size = m_storage->Size();
+        const ALint state = State();
+        DWORD at = 0;
+        if (state == AL_PLAYING || state == AL_PAUSED) {
+            CContextScope scope(m_device->m_context);
+            ALint frame = 0;
+            alGetSourcei(m_source, AL_SAMPLE_OFFSET, &frame);
+            at = DWORD(frame) * align % size;
+        } else if (m_pending) {
+            at = m_pendingPosition;  // set while stopped, taken at the next play
+        }
+        if (play != nullptr)
+            *play = at;
+        if (write != nullptr) {
+            const DWORD lead = state == AL_PLAYING ? (m_format.nSamplesPerSec + 99) / 100 * align : 0;
+            *write = DWORD((uint64_t(at) + lead) % size);
+        }
+        return DS_OK;
+    }
+
     HRESULT GetStatus(LPDWORD status) override
     {
         if (status == nullptr)
@@ -107,7 +145,13 @@ public:
         return DS_OK;
     }
 
-    HRESULT Unlock(LPVOID, DWORD, LPVOID, DWORD) override { return m_storage->Commit() ? DS_OK : DSERR_GENERIC; }
+    HRESULT Unlock(LPVOID audio1, DWORD bytes1, LPVOID audio2, DWORD bytes2) override
+    {
+        DWORD offset1 = 0, offset2 = 0;
+        if (!Within(audio1, bytes1, offset1) || !Within(audio2, bytes2, offset2))
+            return DSERR_INVALIDPARAM;
+        return m_storage->Commit(offset1, bytes1, offset2, bytes2) ? DS_OK : DSERR_GENERIC;
+    }
 
     HRESULT Restore() override { return DS_OK; }
 
@@ -119,6 +163,9 @@ public:
         // Applied at once to a playing or paused source, at the next play
         // otherwise.
         alSourcei(m_source, AL_SAMPLE_OFFSET, ALint(position / m_format.nBlockAlign));
+        const ALint state = State();
+        m_pending = state != AL_PLAYING && state != AL_PAUSED;
+        m_pendingPosition = position / m_format.nBlockAlign * m_format.nBlockAlign;
         return DS_OK;
     }
 
@@ -142,6 +189,7 @@ public:
         alSourcei(m_source, AL_LOOPING, m_looping ? AL_TRUE : AL_FALSE);
         if (State() != AL_PLAYING)
             alSourcePlay(m_source);  // resumes a paused source where it stopped
+        m_pending = false;
         return DS_OK;
     }
 
@@ -175,6 +223,20 @@ private:
         m_device->Release();
     }
 
+    // Where a region Lock handed out starts in the memory; a null region
+    // must be empty.
+    bool Within(LPVOID audio, DWORD bytes, DWORD& offset) const
+    {
+        if (audio == nullptr)
+            return bytes == 0;
+        const BYTE* memory = m_storage->Memory();
+        const BYTE* at = static_cast<const BYTE*>(audio);
+        if (at < memory || at > memory + m_storage->Size() || bytes > m_storage->Size() - DWORD(at - memory))
+            return false;
+        offset = DWORD(at - memory);
+        return true;
+    }
+
     ALint State() const
     {
         CContextScope scope(m_device->m_context);
@@ -191,6 +253,8 @@ private:
     ALuint m_source = 0;
     LONG m_volume = DSBVOLUME_MAX;
     bool m_looping = false;
+    bool m_pending = false;  // a position set while stopped, which OpenAL reports as 0
+    DWORD m_pendingPosition = 0;
     ULONG m_references = 1;
 };
 
@@ -208,12 +272,19 @@ HRESULT CAlDevice::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* 
     HRESULT checked = CheckFormat(*desc->lpwfxFormat, layout);
     if (FAILED(checked))
         return checked;
+    const bool streamed = (desc->dwFlags & DSBCAPS_STATIC) == 0;
+    if (streamed && !m_mapBuffer.Available())
+        return DSERR_UNSUPPORTED;  // written while it plays: only mapped storage takes that
     auto* created = new (std::nothrow) CAlBuffer(this, layout, *desc->lpwfxFormat, desc->dwFlags);
     if (created == nullptr)
         return DSERR_OUTOFMEMORY;
     if (!created->Open(desc->dwBufferBytes, nullptr)) {
         created->Release();
         return DSERR_OUTOFMEMORY;
+    }
+    if (streamed && !created->Streamable()) {
+        created->Release();
+        return DSERR_UNSUPPORTED;  // OpenAL gave no mapped storage after all
     }
     *buffer = created;
     return DS_OK;
