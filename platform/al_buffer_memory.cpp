@@ -68,9 +68,11 @@ bool CAlBuffer::Within(LPVOID audio, DWORD bytes, DWORD& offset) const
 {
     if (audio == nullptr)
         return bytes == 0;
-    const BYTE* memory = m_storage->Memory();
-    const BYTE* at = static_cast<const BYTE*>(audio);
-    if (at < memory || at > memory + m_storage->Size() || bytes > m_storage->Size() - DWORD(at - memory))
+    // As addresses: audio may be memory of anything.
+    const uintptr_t memory = reinterpret_cast<uintptr_t>(m_storage->Memory());
+    const uintptr_t at = reinterpret_cast<uintptr_t>(audio);
+    const DWORD size = m_storage->Size();
+    if (at < memory || at - memory > size || bytes > size - DWORD(at - memory))
         return false;
     offset = DWORD(at - memory);
     return true;
