@@ -64,8 +64,8 @@ private:
     DWORD m_blockAlign;
     DWORD m_size;
     ALuint m_buffer = 0;
-    BYTE* m_mapped = nullptr;              // OpenAL's storage, in its layout
-    std::unique_ptr<BYTE[]> m_memory;      // the buffer's own format, where it is not OpenAL's
+    BYTE* m_mapped = nullptr;  // OpenAL's storage, in its layout
+    std::unique_ptr<BYTE[]> m_memory;  // the buffer's own format, where it is not OpenAL's
     bool m_holdsSamples = false;  // the OpenAL buffer may be given to sources
     std::vector<ALuint> m_sources;
     ULONG m_references = 1;
