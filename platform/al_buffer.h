@@ -31,6 +31,8 @@
 #include "al_formats.h"
 #include "al_storage.h"
 
+#include <atomic>
+
 namespace al_layer {
 
 class CAlBuffer final : public IDirectSoundBuffer {
@@ -90,8 +92,10 @@ private:
     ALuint m_source = 0;
     LONG m_volume = DSBVOLUME_MAX;
     bool m_looping = false;
-    bool m_pending = false;  // a position set while stopped, which OpenAL reports as 0
-    DWORD m_pendingPosition = 0;
+    // A position set while stopped, which OpenAL reports as 0; atomic, as a
+    // pump thread may read the cursors while the buffer is played.
+    std::atomic<bool> m_pending{false};
+    std::atomic<DWORD> m_pendingPosition{0};
     ULONG m_references = 1;
 };
 

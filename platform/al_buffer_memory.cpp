@@ -87,8 +87,8 @@ HRESULT CAlBuffer::SetCurrentPosition(DWORD position)
     // otherwise.
     alSourcei(m_source, AL_SAMPLE_OFFSET, ALint(position / m_format.nBlockAlign));
     const ALint state = State();
-    m_pending = state != AL_PLAYING && state != AL_PAUSED;
     m_pendingPosition = position / m_format.nBlockAlign * m_format.nBlockAlign;
+    m_pending = state != AL_PLAYING && state != AL_PAUSED;
     return DS_OK;
 }
 
