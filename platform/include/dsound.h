@@ -1,6 +1,6 @@
 // Stand-in for the DirectSound interfaces Orvane plays through, on systems
-// without DirectSound: a device, static secondary buffers and their
-// duplicates, with the calls, flags, status bits and results of the real
+// without DirectSound: a device, secondary buffers (static, or written while
+// they play) and their duplicates, with the calls, flags, status bits and results of the real
 // ones. The al_*.cpp files play them through OpenAL Soft.
 #ifndef ORVANE_PLATFORM_DSOUND_H
 #define ORVANE_PLATFORM_DSOUND_H
