@@ -148,12 +148,16 @@ protected:
             case Call::StopBackground: engine->StopBackground(); break;
             case Call::StopEffects: engine->StopAllEffects(); break;
             }
+            if (&step == &kSteps[0])
+                m_firstPlayStreams = engine->m_backgroundChannel.m_stream != nullptr;
         }
         std::vector<float> tail(44100 * 2);
         EXPECT_TRUE(OrvaneRenderEngine(engine, tail.data(), 44100));
         mix.insert(mix.end(), tail.begin(), tail.end());
         return mix;
     }
+
+    bool m_firstPlayStreams = false;  // the first step played from a ring
 };
 
 TEST_P(FirstPlay, RendersWhatTheWholeSoundRenders)
@@ -163,6 +167,7 @@ TEST_P(FirstPlay, RendersWhatTheWholeSoundRenders)
         const std::string path = EditedFixture(m_dir, c.fixture, "sound.ogg", c.edit);
         std::vector<bool> streamedPlaying;
         const std::vector<float> streamed = RenderSteps(m_engine, path, streamedPlaying);
+        EXPECT_EQ(m_firstPlayStreams, GetParam()) << "a ring where the device makes one";
 
         // The same calls on an engine that holds the whole sound before
         // they begin: loaded by a play that is stopped at once, its decode
@@ -175,22 +180,18 @@ TEST_P(FirstPlay, RendersWhatTheWholeSoundRenders)
         FinishDecode(whole->m_sounds.GetAt(0));
         std::vector<bool> wholePlaying;
         const std::vector<float> expected = RenderSteps(whole, path, wholePlaying);
+        EXPECT_FALSE(m_firstPlayStreams);
         whole->Release();
 
         EXPECT_EQ(streamedPlaying, wholePlaying);
         ASSERT_EQ(streamed.size(), expected.size());
         size_t differing = 0;
-        size_t firstDiff = expected.size();
+        size_t first = expected.size();
         for (size_t i = 0; i < expected.size(); ++i) {
-            differing += streamed[i] != expected[i];
-            if (streamed[i] != expected[i] && firstDiff == expected.size()) firstDiff = i;
+            if (streamed[i] != expected[i] && differing++ == 0)
+                first = i;
         }
-        if (differing) {
-            size_t zeros = 0; while (firstDiff + zeros < streamed.size() && streamed[firstDiff + zeros] == 0) ++zeros;
-            size_t lastDiff = 0; for (size_t i = 0; i < expected.size(); ++i) if (streamed[i] != expected[i]) lastDiff = i;
-            printf("first diff at frame %zu: %g vs %g, zeros %zu, last diff frame %zu\n", firstDiff / 2, streamed[firstDiff], expected[firstDiff], zeros/2, lastDiff/2);
-        }
-        EXPECT_EQ(differing, 0u) << "of " << expected.size() << " samples";
+        EXPECT_EQ(differing, 0u) << "of " << expected.size() << " samples, the first at frame " << first / 2;
 
         // A fresh engine for the next sound, whose key is the same.
         m_engine->Release();
@@ -220,8 +221,10 @@ TEST_F(LoopbackEngine, ReleasedWhileItsFirstPlayDecodesLeavesNothingBehind)
         ASSERT_TRUE(engine->Initialize(TestWindow()));
         ASSERT_TRUE(engine->PlayBackgroundFile(Fixture("long10s.ogg").c_str(), i % 2 == 0));
         ASSERT_TRUE(engine->PlayEffectFile(Fixture("long10s.ogg").c_str(), false));
-        if (i >= 5)
-            Render(441);
+        std::vector<float> out(441 * 2);
+        if (i >= 5) {
+            ASSERT_TRUE(OrvaneRenderEngine(engine, out.data(), 441));
+        }
         engine->Release();
     }
     EXPECT_EQ(threads(), before);
