@@ -110,17 +110,19 @@ void COrvane::StartFeeder()
 
 DWORD WINAPI COrvane::RunFeeder(LPVOID parameter)
 {
-    // Every 10 ms: a ring holds two seconds, written a second and a half
-    // ahead. It stops when no ring plays, under the lock, so that a ring
-    // started meanwhile starts it again.
+    // At once, then every 10 ms: a ring holds two seconds, written a second
+    // and a half ahead. It stops when no ring plays, under the lock, so that
+    // a ring started meanwhile starts it again.
     auto* engine = static_cast<COrvane*>(parameter);
     while (!engine->m_feederQuits) {
-        Sleep(10);
-        CFeedHold hold(engine->m_feedLock);
-        if (!engine->FeedChannels(false)) {
-            engine->m_feederRuns = false;
-            break;
+        {
+            CFeedHold hold(engine->m_feedLock);
+            if (!engine->FeedChannels(false)) {
+                engine->m_feederRuns = false;
+                break;
+            }
         }
+        Sleep(10);
     }
     return 0;
 }

@@ -21,8 +21,9 @@ class CFeedLock {
 public:
     void Enter()
     {
-        while (m_held.exchange(true, std::memory_order_acquire))
-            Sleep(0);
+        // A render waiting for a decode holds it for long: stop spinning.
+        for (int tries = 0; m_held.exchange(true, std::memory_order_acquire); ++tries)
+            Sleep(tries < 64 ? 0 : 1);
     }
     void Leave() { m_held.store(false, std::memory_order_release); }
 

@@ -76,6 +76,9 @@ DWORD WINAPI RunDecodeJob(LPVOID parameter)
     }
     // What was heard stays the sound, even when the file can no longer be read.
     written = std::max<int64_t>(written, job.m_ready.load(std::memory_order_acquire));
+    // The file is let go at once: a host may replace it while the sound plays.
+    ov_clear(job.m_first.get());
+    job.m_first.reset();
     // The record's size is set by FinishDecode, on the record's own thread.
     job.m_ready.store(DWORD(written), std::memory_order_release);
     job.m_done.store(true, std::memory_order_release);
