@@ -8,6 +8,7 @@
 #include "support/ogg_pages.h"
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <functional>
@@ -202,20 +203,27 @@ TEST_P(FirstPlay, RendersWhatTheWholeSoundRenders)
 
 INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, FirstPlay, ::testing::Bool());
 
+// The real-time test plays on OpenAL Soft's null driver, which needs no sound
+// card; it is chosen before the process opens its first device, unless the
+// environment names a driver already.
+const bool g_nullDriver = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
+
+int CountThreads()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* task = readdir(tasks))
+            count += task->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
 // Released while its decode goes on and its ring plays: the engine waits
 // for the decode and leaves no thread behind.
 TEST_F(LoopbackEngine, ReleasedWhileItsFirstPlayDecodesLeavesNothingBehind)
 {
-    auto threads = [] {
-        int count = 0;
-        if (DIR* tasks = opendir("/proc/self/task")) {
-            while (dirent* task = readdir(tasks))
-                count += task->d_name[0] != '.';
-            closedir(tasks);
-        }
-        return count;
-    };
-    const int before = threads();
+    const int before = CountThreads();
     for (int i = 0; i < 10; ++i) {
         auto* engine = static_cast<COrvane*>(CreateOrvane());
         ASSERT_TRUE(engine->Initialize(TestWindow()));
@@ -227,7 +235,41 @@ TEST_F(LoopbackEngine, ReleasedWhileItsFirstPlayDecodesLeavesNothingBehind)
         }
         engine->Release();
     }
-    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(CountThreads(), before);
+}
+
+// In real time, on OpenAL Soft's null driver: the ring's thread feeds while
+// the host plays, stops, asks and replays, and goes when no ring plays.
+TEST(FirstPlayInRealTime, TheRingsThreadFeedsBesideTheHostAndGoes)
+{
+    ASSERT_TRUE(g_nullDriver);
+    const int before = CountThreads();
+    auto* engine = static_cast<COrvane*>(CreateOrvane());
+    ASSERT_TRUE(engine->Initialize(nullptr));
+    const int withDevice = CountThreads();
+    const std::string path = Fixture("long10s.ogg");
+    ASSERT_TRUE(engine->PlayBackgroundFile(path.c_str(), true));
+    ASSERT_NE(engine->m_backgroundChannel.m_stream, nullptr);
+    for (int i = 0; i < 30; ++i) {
+        Sleep(10);
+        EXPECT_TRUE(engine->IsBackgroundPlaying()) << i;
+        if (i % 10 == 5) {
+            EXPECT_TRUE(engine->PlayEffectFile(path.c_str(), false));
+        }
+        engine->SetBackgroundVolume(-100 * i);
+    }
+    engine->StopAllEffects();
+    engine->StopBackground();
+    EXPECT_FALSE(engine->IsBackgroundPlaying());
+    // With no ring playing the thread ends by itself.
+    for (int i = 0; i < 200 && CountThreads() > withDevice; ++i)
+        Sleep(10);
+    EXPECT_EQ(CountThreads(), withDevice);
+    ASSERT_TRUE(engine->PlayBackgroundFile(path.c_str(), false));
+    Sleep(50);
+    EXPECT_TRUE(engine->IsBackgroundPlaying());
+    engine->Release();
+    EXPECT_EQ(CountThreads(), before);
 }
 
 }  // namespace
