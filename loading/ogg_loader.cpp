@@ -113,15 +113,14 @@ struct CKeptBytes {
 // no link can reuse a serial number, with the source's size in total. A page
 // the sync layer takes as a stream's first begins with "OggS" and has bit 2
 // of its sixth byte set: bytes that do so nowhere past the start need no
-// pages checked. Reads the whole source; false when it cannot tell.
+// pages checked. Reads the whole source.
 bool NoLaterStreamBegins(SoundSource* source, int64_t* total)
 {
-    constexpr size_t kChunk = 1 << 16;
+    // Small enough for any thread's stack: a heap block here would stay in
+    // the process's memory beside the sound's.
+    constexpr size_t kChunk = 16 << 10;
     constexpr size_t kCarried = 5;  // a pattern's bytes that may straddle two reads
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kChunk + kCarried]);
-    if (buffer == nullptr)
-        return false;
-    BYTE* bytes = buffer.get();
+    BYTE bytes[kChunk + kCarried];
     size_t held = 0;    // carried from the read before
     int64_t start = 0;  // the offset of bytes[0]
     for (;;) {
