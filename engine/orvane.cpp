@@ -95,10 +95,10 @@ bool COrvane::FeedChannels(bool wait)
     return playing;
 }
 
-void COrvane::StartFeeder()
+bool COrvane::StartFeeder()
 {
     if (m_feederRuns)
-        return;
+        return true;
     if (m_feeder != nullptr) {
         // It has stopped, or is about to: it touches nothing more.
         WaitForSingleObject(m_feeder, INFINITE);
@@ -106,6 +106,7 @@ void COrvane::StartFeeder()
     }
     m_feeder = CreateThread(nullptr, 0, RunFeeder, this, 0, nullptr);
     m_feederRuns = m_feeder != nullptr;
+    return m_feederRuns;
 }
 
 DWORD WINAPI COrvane::RunFeeder(LPVOID parameter)

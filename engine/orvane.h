@@ -54,8 +54,9 @@ public:
 
 private:
     bool FeedChannels(bool wait);  // FeedStreams under the lock
-    // Starts the feeding thread unless it runs; under m_feedLock.
-    void StartFeeder();
+    // Starts the feeding thread unless it runs; under m_feedLock. False
+    // when no thread is to be had.
+    bool StartFeeder();
     static DWORD WINAPI RunFeeder(LPVOID engine);
     // Releases the buffers (the background first), destroys the cached
     // sounds and releases the device; the engine stays.

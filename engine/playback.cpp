@@ -55,13 +55,19 @@ CDSoundData* COrvane::FindResourceSound(HMODULE module, const char* name, const 
 
 void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
 {
-    // A sound whose decode goes on is heard at once from a ring; where the
-    // device makes none, once its decode is done.
+    // A sound whose decode goes on is heard at once from a ring, which the
+    // feeding thread writes; where the device makes no ring or no thread is
+    // to be had, once its decode is done. Its end is waited for without the
+    // lock, so that other rings are fed meanwhile: only this thread ever
+    // ends a decode, so the sound stays as it is.
     if (!DecodeDone(sound)) {
-        if (channel.Stream(m_directSound, sound)) {
-            StartFeeder();
+        if (channel.Stream(m_directSound, sound) && StartFeeder())
             return;
-        }
+        channel.Empty();
+        m_feedLock.Leave();
+        while (!DecodeDone(sound))
+            Sleep(1);
+        m_feedLock.Enter();
     }
     FinishDecode(sound);
     // A replay costs the same whatever the sound's length: the samples are

@@ -11,7 +11,8 @@ extern "C" BOOL OrvaneRenderEngine(IOrvane* engine, void* out, DWORD frames)
     // waiting for the decode: the same calls render the same samples
     // whatever the threads do. A step is a whole number of the mixer's own
     // blocks, so that steps mix as one call would, and at most half a
-    // second at any rate, well within what a ring holds written ahead.
+    // second at output rates of 8192 Hz and more, well within the second
+    // and a half a ring holds written ahead.
     constexpr DWORD kStep = 4096;
     const DWORD frameBytes = OrvaneLoopbackFrameBytes(owner->m_directSound);
     if (frameBytes == 0)

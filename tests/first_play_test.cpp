@@ -8,10 +8,12 @@
 #include "support/ogg_pages.h"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -44,6 +46,7 @@ struct CStreamCase {
 const CStreamCase kStreams[] = {
     {"clean stereo", "long10s.ogg", nullptr},
     {"clean mono at 22050 Hz", "mono6s.ogg", nullptr},
+    {"shorter than the ring", "stereo1.2s.ogg", nullptr},
     {"a missing page", "damaged.ogg", nullptr},
     {"+100,000 in the second half", "long10s.ogg",
      [](int64_t g, size_t, size_t) { return g > 220500 ? g + 100000 : g; }},
@@ -78,6 +81,29 @@ TEST(FirstPlayLoad, BeginsWithFinalBytesAndEndsAsTheWholeLoad)
     CDSoundData effect;
     ASSERT_TRUE(LoadSoundFile(Fixture("mono22050.ogg").c_str(), &effect, true));
     EXPECT_EQ(effect.m_job, nullptr);
+}
+
+// The file may go, or another take its name, as soon as the load returns:
+// the decode that goes on reads the bytes the load read.
+TEST(FirstPlayLoad, TheFileMayGoOrBeReplacedOnceTheLoadReturns)
+{
+    TempDir dir;
+    for (const char* fixture : {"long10s.ogg", "damaged.ogg"}) {
+        for (bool removed : {true, false}) {
+            SCOPED_TRACE(std::string(fixture) + (removed ? ", removed" : ", replaced"));
+            const std::string path = dir.Write("sound.ogg", ReadAll(Fixture(fixture)));
+            const std::string other = dir.Write("other.ogg", ReadAll(Fixture("mono6s.ogg")));
+            CDSoundData whole;
+            ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+            CDSoundData begun;
+            ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
+            ASSERT_NE(begun.m_job, nullptr);
+            ASSERT_EQ(removed ? remove(path.c_str()) : rename(other.c_str(), path.c_str()), 0);
+            FinishDecode(&begun);
+            ASSERT_EQ(begun.m_pcmSize, whole.m_pcmSize);
+            EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, whole.m_pcmSize), 0);
+        }
+    }
 }
 
 // A record destroyed while its decode goes on waits for it: nothing leaks,
@@ -243,6 +269,8 @@ TEST_F(LoopbackEngine, ReleasedWhileItsFirstPlayDecodesLeavesNothingBehind)
 TEST(FirstPlayInRealTime, TheRingsThreadFeedsBesideTheHostAndGoes)
 {
     ASSERT_TRUE(g_nullDriver);
+    // A thread sanitizer starts a thread of its own with the process's second.
+    std::thread([] {}).join();
     const int before = CountThreads();
     auto* engine = static_cast<COrvane*>(CreateOrvane());
     ASSERT_TRUE(engine->Initialize(nullptr));
