@@ -170,14 +170,14 @@ inline std::vector<Scene> Scenes()
           {760, 0, A::StopBackground, nullptr, false, 0},
           {770, 0, A::AskBackground, nullptr, false, 0}}},
         // A first play from a ring to the sound's end, which IsBackgroundPlaying
-        // reports; a constant sound mixed in; the decoded sound on an effect
-        // channel, and looped as the background, sharing that channel's
-        // samples, past its end.
+        // reports; the decoded sound on an effect channel, and looped as the
+        // background, sharing that channel's samples, past its end. (A
+        // constant sound mixed with a tone would cancel it in places, where
+        // a relative tolerance means nothing.)
         {"first_end", 1, 350,
          {{0, 0, A::SetEffectVolume, nullptr, false, 0},
           {0, 0, A::SetBackgroundVolume, nullptr, false, -600},
           {0, 0, A::PlayBackground, "short.ogg", false, 0},
-          {2, 0, A::PlayEffect, "tick.wav", false, 0},
           {50, 0, A::AskBackground, nullptr, false, 0},
           {100, 0, A::PlayEffect, "short.ogg", false, 0},
           {160, 0, A::AskBackground, nullptr, false, 0},
