@@ -67,7 +67,10 @@ inline std::vector<SceneSound> SceneSounds()
 // Ogg Vorbis sounds of 44100 Hz stereo, written by make_scene_ogg beside
 // the others: a steady tone each side, longer than what is decoded at
 // once, so that a fresh engine's first play of each is fed from a ring as
-// the decode goes on.
+// the decode goes on. The tones hold whole cycles in a period and the
+// sounds whole periods, so that plays started on periods, loops included,
+// add in step: two plays at different volumes out of step would cancel in
+// places, where a relative tolerance means nothing.
 struct SceneOgg {
     const char* name;
     uint32_t frames;
@@ -76,7 +79,7 @@ struct SceneOgg {
 inline std::vector<SceneOgg> SceneOggs()
 {
     return {
-        {"song.ogg", 6 * kSceneRate},   // looped past its end
+        {"song.ogg", 154350},           // 3.5 s, looped past its end
         {"short.ogg", 66150},           // 1.5 s, played to its end
     };
 }
@@ -146,12 +149,12 @@ inline std::vector<Scene> Scenes()
           {10, 1, A::PlayEffect, "long.wav", false, 0},
           {40, 1, A::Release, nullptr, false, 0},
           {80, 0, A::Release, nullptr, false, 0}}},
-        // A long sound's first play, looped, from a ring while it decodes,
-        // and on an effect channel the period after; then a play once it is
-        // decoded, volumes changed under all three, the loop past the
-        // sound's end; the background replaced, the sound replayed on the
-        // background and shared by an effect.
-        {"first_play", 1, 780,
+        // A long sound's first play, looped, from a ring (which it outlasts)
+        // while it decodes, and on an effect channel the period after; then
+        // a play once it is decoded, volumes changed under all three, the
+        // loop past the sound's end; the background replaced, the sound
+        // replayed on the background and shared by an effect.
+        {"first_play", 1, 530,
          {{0, 0, A::SetEffectVolume, nullptr, false, 0},
           {0, 0, A::SetBackgroundVolume, nullptr, false, 0},
           {0, 0, A::PlayBackground, "song.ogg", true, 0},
@@ -161,19 +164,18 @@ inline std::vector<Scene> Scenes()
           {60, 0, A::PlayEffect, "song.ogg", false, 0},
           {100, 0, A::SetEffectVolume, nullptr, false, -600},
           {150, 0, A::SetBackgroundVolume, nullptr, false, 0},
-          {620, 0, A::AskBackground, nullptr, false, 0},
-          {680, 0, A::PlayBackground, "bed.wav", true, 0},
-          {700, 0, A::PlayBackground, "song.ogg", false, 0},
-          {701, 0, A::PlayEffect, "song.ogg", false, 0},
-          {730, 0, A::AskBackground, nullptr, false, 0},
-          {750, 0, A::StopAllEffects, nullptr, false, 0},
-          {760, 0, A::StopBackground, nullptr, false, 0},
-          {770, 0, A::AskBackground, nullptr, false, 0}}},
+          {370, 0, A::AskBackground, nullptr, false, 0},
+          {430, 0, A::PlayBackground, "bed.wav", true, 0},
+          {450, 0, A::PlayBackground, "song.ogg", false, 0},
+          {451, 0, A::PlayEffect, "song.ogg", false, 0},
+          {480, 0, A::AskBackground, nullptr, false, 0},
+          {500, 0, A::StopAllEffects, nullptr, false, 0},
+          {510, 0, A::StopBackground, nullptr, false, 0},
+          {520, 0, A::AskBackground, nullptr, false, 0}}},
         // A first play from a ring to the sound's end, which IsBackgroundPlaying
         // reports; the decoded sound on an effect channel, and looped as the
-        // background, sharing that channel's samples, past its end. (A
-        // constant sound mixed with a tone would cancel it in places, where
-        // a relative tolerance means nothing.)
+        // background, sharing that channel's samples, past its end. (No
+        // constant sound over the tone: their sum would cancel in places.)
         {"first_end", 1, 350,
          {{0, 0, A::SetEffectVolume, nullptr, false, 0},
           {0, 0, A::SetBackgroundVolume, nullptr, false, -600},
