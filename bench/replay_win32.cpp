@@ -4,7 +4,8 @@
 // 1 MB effect on the ten effect channels (all busy: channel 0 taken over).
 // Each round has an engine of its own, so the first play loads the sound.
 // Prints each measurement's median over the rounds, with their range, in
-// milliseconds (a replay's figure is the mean of its round's replays).
+// milliseconds (a replay's figure is the mean of its round's replays); the
+// first play's row is named as rounds_orvane names the same measurement.
 // Usage: replay_win32 ORVANE.DLL DIR [ROUNDS]   (DIR holds scripts/bench.sh's sounds)
 #include "engine/IOrvane.h"
 
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
         }
     }
     printf("%s, ms: median [range]\n", argv[1]);
-    PrintRow("first play/music-3min.ogg", firstPlay);
+    PrintRow("first_sound/music-3min.ogg", firstPlay);
     PrintRow("replay/music-3min.ogg", musicReplay);
     PrintRow("replay/wave-1mb.wav", effectReplay);
     return 0;
