@@ -1,7 +1,8 @@
 // Times, through orvane.dll on the system's DirectSound, the plays a game
 // waits for on its own thread: the first play of the 3-minute piece as the
-// background (until the call returns), its replays, and the replays of the
-// 1 MB effect on the ten effect channels (all busy: channel 0 taken over).
+// background (until the call returns), its replays once it is decoded, and
+// the replays of the 1 MB effect on the ten effect channels (all busy:
+// channel 0 taken over).
 // Each round has an engine of its own, so the first play loads the sound.
 // Prints each measurement's median over the rounds, with their range, in
 // milliseconds (a replay's figure is the mean of its round's replays); the
@@ -64,6 +65,11 @@ int main(int argc, char** argv)
         auto start = std::chrono::steady_clock::now();
         bool played = engine->PlayBackgroundFile(music.c_str(), false);
         firstPlay.push_back(Milliseconds(start));
+        // A replay of the cached sound: once its decode, which goes on after
+        // the first play, has ended (a game replays its music minutes
+        // later), and after the one replay that makes its whole buffer.
+        Sleep(1000);
+        played = engine->PlayBackgroundFile(music.c_str(), false) && played;
         start = std::chrono::steady_clock::now();
         for (int i = 0; i < kReplays; ++i)
             played = engine->PlayBackgroundFile(music.c_str(), false) && played;
