@@ -42,7 +42,8 @@ for attempt in 1 2 3 4 5; do
   for _ in $(seq 200); do [ -s "$work/capture.raw" ] && break; sleep 0.05; done
   "$@" | tee "$work/host.txt"
   played=${PIPESTATUS[0]}
-  sed -n 's/^\([A-Za-z0-9_]*\): as rendered$/\1/p' "$work/host.txt" >> "$work/host-agreed"
+  # A Windows host ends its lines with CR LF.
+  tr -d '\r' < "$work/host.txt" | sed -n 's/^\([A-Za-z0-9_]*\): as rendered$/\1/p' >> "$work/host-agreed"
   sleep 3  # what the server still holds
   kill "$recorder"; wait "$recorder" 2>/dev/null; recorder=""
   "$compare" "$work/capture.raw" "${renders[@]}" | tee "$work/compared.txt"
