@@ -1,10 +1,12 @@
 // Times, through orvane.dll on the system's DirectSound, the plays a game
 // waits for on its own thread: the first play of the 3-minute piece as the
-// background (until the call returns), its replays, and the replays of the
-// 1 MB effect on the ten effect channels (all busy: channel 0 taken over).
+// background (until the call returns), its replays once it is decoded, and
+// the replays of the 1 MB effect on the ten effect channels (all busy:
+// channel 0 taken over).
 // Each round has an engine of its own, so the first play loads the sound.
 // Prints each measurement's median over the rounds, with their range, in
-// milliseconds (a replay's figure is the mean of its round's replays).
+// milliseconds (a replay's figure is the mean of its round's replays); the
+// first play's row is named as rounds_orvane names the same measurement.
 // Usage: replay_win32 ORVANE.DLL DIR [ROUNDS]   (DIR holds scripts/bench.sh's sounds)
 #include "engine/IOrvane.h"
 
@@ -63,6 +65,11 @@ int main(int argc, char** argv)
         auto start = std::chrono::steady_clock::now();
         bool played = engine->PlayBackgroundFile(music.c_str(), false);
         firstPlay.push_back(Milliseconds(start));
+        // A replay of the cached sound: once its decode, which goes on after
+        // the first play, has ended (a game replays its music minutes
+        // later), and after the one replay that makes its whole buffer.
+        Sleep(1000);
+        played = engine->PlayBackgroundFile(music.c_str(), false) && played;
         start = std::chrono::steady_clock::now();
         for (int i = 0; i < kReplays; ++i)
             played = engine->PlayBackgroundFile(music.c_str(), false) && played;
@@ -80,7 +87,7 @@ int main(int argc, char** argv)
         }
     }
     printf("%s, ms: median [range]\n", argv[1]);
-    PrintRow("first play/music-3min.ogg", firstPlay);
+    PrintRow("first_sound/music-3min.ogg", firstPlay);
     PrintRow("replay/music-3min.ogg", musicReplay);
     PrintRow("replay/wave-1mb.wav", effectReplay);
     return 0;

@@ -91,7 +91,7 @@ CDSoundData* FindOrLoadSound(HMODULE module, const char* name, COrvane* engine, 
 
     auto record = std::make_unique<CDSoundData>();
     bool loaded = type != nullptr ? LoadSoundResource(module, name, type, record.get())
-                                  : LoadSoundFile(name, record.get());
+                                  : LoadSoundFile(name, record.get(), true);
     if (!loaded)
         return nullptr;
     record->m_keyHash[0] = h0;

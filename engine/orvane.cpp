@@ -1,7 +1,15 @@
 // The engine's lifecycle and its volumes.
 #include "orvane.h"
 
-COrvane::COrvane() : m_effectVolume(-10), m_backgroundVolume(-10), m_directSound(nullptr) {}
+COrvane::COrvane()
+    : m_effectVolume(-10),
+      m_backgroundVolume(-10),
+      m_directSound(nullptr),
+      m_feeder(nullptr),
+      m_feederRuns(false),
+      m_feederQuits(false)
+{
+}
 
 // A host that deletes the engine (slot 13) instead of releasing it must not
 // leak its sounds and its device: what Release frees, the destructor frees
@@ -54,26 +62,75 @@ void COrvane::Release()
 
 void COrvane::ReleaseAll()
 {
+    if (m_feeder != nullptr) {
+        m_feederQuits = true;
+        WaitForSingleObject(m_feeder, INFINITE);
+        CloseHandle(m_feeder);
+        m_feeder = nullptr;
+        m_feederRuns = false;
+        m_feederQuits = false;
+    }
     // Buffers are released, not stopped: releasing ends their sound.
-    auto releaseBuffer = [](CDSoundBuffer& channel) {
-        if (channel.m_buffer != nullptr) {
-            channel.m_buffer->Release();
-            channel.m_buffer = nullptr;
-        }
-        channel.m_sound = nullptr;
-    };
-    releaseBuffer(m_backgroundChannel);
+    m_backgroundChannel.Empty();
     for (CDSoundBuffer& channel : m_effectChannels)
-        releaseBuffer(channel);
-    DestroySounds();
+        channel.Empty();
+    DestroySounds();  // each waits for its decode, if it goes on
     if (m_directSound != nullptr) {
         m_directSound->Release();
         m_directSound = nullptr;
     }
 }
 
+bool COrvane::FeedStreams(bool wait)
+{
+    CFeedHold hold(m_feedLock);
+    return FeedChannels(wait);
+}
+
+bool COrvane::FeedChannels(bool wait)
+{
+    bool playing = m_backgroundChannel.Feed(wait);
+    for (CDSoundBuffer& channel : m_effectChannels)
+        playing = channel.Feed(wait) || playing;
+    return playing;
+}
+
+bool COrvane::StartFeeder()
+{
+    if (m_feederRuns)
+        return true;
+    if (m_feeder != nullptr) {
+        // It has stopped, or is about to: it touches nothing more.
+        WaitForSingleObject(m_feeder, INFINITE);
+        CloseHandle(m_feeder);
+    }
+    m_feeder = CreateThread(nullptr, 0, RunFeeder, this, 0, nullptr);
+    m_feederRuns = m_feeder != nullptr;
+    return m_feederRuns;
+}
+
+DWORD WINAPI COrvane::RunFeeder(LPVOID parameter)
+{
+    // At once, then every 10 ms: a ring holds two seconds, written a second
+    // and a half ahead. It stops when no ring plays, under the lock, so that
+    // a ring started meanwhile starts it again.
+    auto* engine = static_cast<COrvane*>(parameter);
+    while (!engine->m_feederQuits) {
+        {
+            CFeedHold hold(engine->m_feedLock);
+            if (!engine->FeedChannels(false)) {
+                engine->m_feederRuns = false;
+                break;
+            }
+        }
+        Sleep(10);
+    }
+    return 0;
+}
+
 bool COrvane::SetEffectVolume(int volume)
 {
+    CFeedHold hold(m_feedLock);
     m_effectVolume = volume;
     for (CDSoundBuffer& channel : m_effectChannels)
         channel.SetVolume(volume);
@@ -87,6 +144,7 @@ int COrvane::GetEffectVolume()
 
 bool COrvane::SetBackgroundVolume(int volume)
 {
+    CFeedHold hold(m_feedLock);
     m_backgroundVolume = volume;
     m_backgroundChannel.SetVolume(volume);
     return true;

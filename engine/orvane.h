@@ -7,6 +7,7 @@
 #include "../loading/sound_data.h"
 #include "IOrvane.h"
 #include "sound_buffer.h"
+#include "sound_stream.h"
 
 constexpr int kEffectChannels = 10;
 
@@ -34,6 +35,9 @@ public:
 
     // Destroys every cached record and empties the list.
     void DestroySounds();
+    // Writes every playing ring on (CSoundStream::Feed). True while one
+    // plays.
+    bool FeedStreams(bool wait);
 
     LONG m_effectVolume;
     LONG m_backgroundVolume;
@@ -41,8 +45,19 @@ public:
     CDSoundBuffer m_effectChannels[kEffectChannels];
     CDSoundBuffer m_backgroundChannel;
     CArrayTemplate<CDSoundData*, CDSoundData* const&> m_sounds;
+    // Held by every call on the channels and by the feeding thread, which
+    // runs while a ring plays.
+    CFeedLock m_feedLock;
+    HANDLE m_feeder;
+    bool m_feederRuns;             // under m_feedLock
+    std::atomic<bool> m_feederQuits;
 
 private:
+    bool FeedChannels(bool wait);  // FeedStreams under the lock
+    // Starts the feeding thread unless it runs; under m_feedLock. False
+    // when no thread is to be had.
+    bool StartFeeder();
+    static DWORD WINAPI RunFeeder(LPVOID engine);
     // Releases the buffers (the background first), destroys the cached
     // sounds and releases the device; the engine stays.
     void ReleaseAll();

@@ -1,5 +1,6 @@
 // The play, stop and query operations, and the choice of channel.
 #include "../cache/sound_lookup.h"
+#include "../loading/decode_job.h"
 #include "orvane.h"
 
 #include <string.h>
@@ -54,6 +55,21 @@ CDSoundData* COrvane::FindResourceSound(HMODULE module, const char* name, const 
 
 void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
 {
+    // A sound whose decode goes on is heard at once from a ring, which the
+    // feeding thread writes; where the device makes no ring or no thread is
+    // to be had, once its decode is done. Its end is waited for without the
+    // lock, so that other rings are fed meanwhile: only this thread ever
+    // ends a decode, so the sound stays as it is.
+    if (!DecodeDone(sound)) {
+        if (channel.Stream(m_directSound, sound) && StartFeeder())
+            return;
+        channel.Empty();
+        m_feedLock.Leave();
+        while (!DecodeDone(sound))
+            Sleep(1);
+        m_feedLock.Enter();
+    }
+    FinishDecode(sound);
     // A replay costs the same whatever the sound's length: the samples are
     // shared. A sound no channel holds any more was let go with its last
     // buffer, and is filled afresh.
@@ -70,6 +86,7 @@ void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
 
 void COrvane::PlayEffect(CDSoundData* sound, bool loop)
 {
+    CFeedHold hold(m_feedLock);
     // The first channel that is not playing; channel 0 when all ten are.
     CDSoundBuffer* channel = nullptr;
     for (CDSoundBuffer& candidate : m_effectChannels) {
@@ -89,6 +106,7 @@ void COrvane::PlayEffect(CDSoundData* sound, bool loop)
 
 void COrvane::PlayBackground(CDSoundData* sound, bool loop)
 {
+    CFeedHold hold(m_feedLock);
     if (m_backgroundChannel.IsPlaying())
         m_backgroundChannel.Stop();
     Load(m_backgroundChannel, sound);
@@ -119,6 +137,7 @@ bool COrvane::PlayBackgroundFile(const char* path, bool loop)
 
 bool COrvane::StopAllEffects()
 {
+    CFeedHold hold(m_feedLock);
     for (CDSoundBuffer& channel : m_effectChannels)
         channel.Stop();
     return true;
@@ -126,10 +145,12 @@ bool COrvane::StopAllEffects()
 
 bool COrvane::StopBackground()
 {
+    CFeedHold hold(m_feedLock);
     return m_backgroundChannel.Stop();
 }
 
 bool COrvane::IsBackgroundPlaying()
 {
+    CFeedHold hold(m_feedLock);
     return m_backgroundChannel.IsPlaying();
 }

@@ -1,12 +1,14 @@
 // One playback channel's buffer: made and filled, or duplicated from a
 // channel holding the same sound; played, stopped and asked.
 #include "sound_buffer.h"
+#include "sound_stream.h"
 
 #include "../loading/sound_data.h"
 
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -24,20 +26,24 @@ CDSoundBuffer::CDSoundBuffer() : m_buffer(nullptr), m_sound(nullptr) {}
 
 CDSoundBuffer::~CDSoundBuffer()
 {
-    if (m_buffer != nullptr) {
+    if (m_buffer != nullptr)
         Stop();
-        m_buffer->Release();
-        m_buffer = nullptr;
-    }
+    Empty();
 }
 
-bool CDSoundBuffer::Create(IDirectSound* device, WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
+void CDSoundBuffer::Empty()
 {
     if (m_buffer != nullptr) {
         m_buffer->Release();  // not stopped first: releasing ends its sound
         m_buffer = nullptr;
     }
     m_sound = nullptr;
+    m_stream.reset();
+}
+
+bool CDSoundBuffer::Create(IDirectSound* device, WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
+{
+    Empty();
     DSBUFFERDESC desc;
     memset(&desc, 0, sizeof desc);
     desc.dwSize = sizeof desc;
@@ -86,11 +92,41 @@ bool CDSoundBuffer::Duplicate(IDirectSound* device, CDSoundBuffer& holder, WAVEF
     IDirectSoundBuffer* copy = nullptr;
     if (FAILED(device->DuplicateSoundBuffer(holder.m_buffer, &copy)) || copy == nullptr)
         return false;
-    // Released only now: the holder may be this channel.
-    if (m_buffer != nullptr)
-        m_buffer->Release();  // not stopped first: releasing ends its sound
+    // Emptied only now: the holder may be this channel.
+    const void* sound = holder.m_sound;
+    Empty();
     m_buffer = copy;
-    m_sound = holder.m_sound;
+    m_sound = sound;
+    return true;
+}
+
+bool CDSoundBuffer::Stream(IDirectSound* device, CDSoundData* sound)
+{
+    Empty();
+    const DWORD ringBytes = CSoundStream::RingBytes(*sound->m_format);
+    DSBUFFERDESC desc;
+    memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
+    desc.dwBufferBytes = ringBytes;
+    desc.lpwfxFormat = sound->m_format;
+    if (FAILED(device->CreateSoundBuffer(&desc, &m_buffer, nullptr))) {
+        m_buffer = nullptr;
+        return false;
+    }
+    m_stream.reset(new (std::nothrow) CSoundStream(sound, ringBytes, SilenceOf(sound->m_format)));
+    if (m_stream == nullptr) {
+        Empty();
+        return false;
+    }
+    return true;
+}
+
+bool CDSoundBuffer::Feed(bool wait)
+{
+    if (m_stream == nullptr || !IsPlaying())
+        return false;
+    m_stream->Feed(m_buffer, wait);
     return true;
 }
 
@@ -98,7 +134,17 @@ bool CDSoundBuffer::Play(bool loop, LONG volume)
 {
     if (m_buffer == nullptr)
         return false;
-    m_buffer->SetCurrentPosition(0);
+    if (m_stream != nullptr) {
+        // A ring always loops; the sound's own end is the stream's to find.
+        m_buffer->Stop();
+        m_buffer->SetCurrentPosition(0);
+        m_stream->Restart(loop);
+        if (!m_stream->Feed(m_buffer, false))
+            return false;
+        loop = true;
+    } else {
+        m_buffer->SetCurrentPosition(0);
+    }
     SetVolume(volume);
     return SUCCEEDED(m_buffer->Play(0, 0, loop ? DSBPLAY_LOOPING : 0));
 }
@@ -131,5 +177,7 @@ bool CDSoundBuffer::IsPlaying()
     DWORD status = 0;
     if (m_buffer == nullptr || FAILED(m_buffer->GetStatus(&status)))
         return false;
-    return (status & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING)) != 0;
+    if ((status & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING)) == 0)
+        return false;
+    return m_stream == nullptr || !m_stream->Ended(m_buffer);
 }

@@ -1,11 +1,17 @@
 // One playback channel: at most one static secondary buffer, made and filled
 // for the sound it plays, or a duplicate of another channel's buffer of the
-// same sound, which shares that buffer's samples.
+// same sound, which shares that buffer's samples; or, for a sound whose
+// decode goes on, a ring fed as it decodes (sound_stream.h).
 #ifndef ORVANE_SOUND_BUFFER_H
 #define ORVANE_SOUND_BUFFER_H
 
 #include <windows.h>
 #include <dsound.h>
+
+#include <memory>
+
+class CDSoundData;
+class CSoundStream;
 
 class CDSoundBuffer {
 public:
@@ -27,6 +33,15 @@ public:
     // was, when the device makes no duplicate.
     bool Duplicate(IDirectSound* device, CDSoundBuffer& holder, WAVEFORMATEX* format, const BYTE* pcm,
                    DWORD pcmSize);
+    // Replaces the buffer with a ring for the sound, whose decode goes on,
+    // written with what is decoded. False, with the channel empty, when
+    // the device makes no such buffer.
+    bool Stream(IDirectSound* device, CDSoundData* sound);
+    // Writes a ring on (CSoundStream::Feed); true while the channel streams
+    // a sound that is playing.
+    bool Feed(bool wait);
+    // Releases the buffer, or the ring, and forgets the sound.
+    void Empty();
     // Starts from the first byte at the volume. False when empty or refused.
     bool Play(bool loop, LONG volume);
     // Hands the device the volume within the -10000..0 it takes: above 0
@@ -37,8 +52,10 @@ public:
     bool IsPlaying();
 
     IDirectSoundBuffer* m_buffer;
-    // The sound the buffer holds, set by the engine; null when not known.
+    // The sound the buffer holds, set by the engine; null when not known,
+    // and for a ring, which no channel may duplicate.
     const void* m_sound;
+    std::unique_ptr<CSoundStream> m_stream;  // with a ring only
 };
 
 #endif

@@ -1,5 +1,6 @@
 // Ogg Vorbis routes: the whole stream is decoded at load time into one block
 // holding an 18-byte WAVEFORMATEX and the 16-bit PCM.
+#include "ogg_job.h"
 #include "ogg_routes.h"
 #include "ogg_segments.h"
 #include "ogg_source.h"
@@ -8,6 +9,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace {
@@ -107,9 +109,52 @@ struct CKeptBytes {
     int64_t m_total;
 };
 
+// True when no page but one at the very start can begin a stream, so that
+// no link can reuse a serial number, with the source's size in total. A page
+// the sync layer takes as a stream's first begins with "OggS" and has bit 2
+// of its sixth byte set: bytes that do so nowhere past the start need no
+// pages checked. Reads the whole source.
+bool NoLaterStreamBegins(SoundSource* source, int64_t* total)
+{
+    // Small enough for any thread's stack: a heap block here would stay in
+    // the process's memory beside the sound's.
+    constexpr size_t kChunk = 16 << 10;
+    constexpr size_t kCarried = 5;  // a pattern's bytes that may straddle two reads
+    BYTE bytes[kChunk + kCarried];
+    size_t held = 0;    // carried from the read before
+    int64_t start = 0;  // the offset of bytes[0]
+    for (;;) {
+        const size_t got = SourceRead(bytes + held, 1, kChunk, source);
+        const size_t end = held + got;
+        for (size_t i = 0; i + 6 <= end;) {
+            const void* hit = memchr(bytes + i, 'O', end - 5 - i);
+            if (hit == nullptr)
+                break;
+            i = size_t(static_cast<const BYTE*>(hit) - bytes);
+            if (memcmp(bytes + i, "OggS", 4) == 0 && (bytes[i + 5] & 0x02) != 0 && start + int64_t(i) != 0)
+                return false;
+            ++i;
+        }
+        if (got == 0) {
+            *total = start + int64_t(end);
+            return true;
+        }
+        const size_t carried = std::min(end, kCarried);
+        memmove(bytes, bytes + end - carried, carried);
+        start += int64_t(end - carried);
+        held = carried;
+    }
+}
+
 // Reads the source up to the cut, or to its end, and leaves it at its start.
 CKeptBytes BytesBeforeReusedSerial(SoundSource* source)
 {
+    int64_t total = 0;
+    const bool plain = NoLaterStreamBegins(source, &total);
+    SourceSeek(source, 0, SEEK_SET);
+    if (plain)
+        return {total, total};
+
     uint32_t serials[kMostSerials];
     int earlier = 0;  // serials[0, earlier): the links before the current one
     int count = 0;    // serials[earlier, count): the current link's
@@ -253,13 +298,15 @@ int64_t MostFrames(const OggOrigin& origin, OggVorbis_File* decoder, int64_t cha
 
 // Decodes the stream at origin, opened in decoder, in `segments` parts (0:
 // as many as pay), or linearly where parts would not give the same bytes.
-bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t compressedBytes, int segments,
-                     CDSoundData* record)
+// With finishLater, a long stream of one link whose claimed total is
+// trusted is only begun: its decode goes on after the return.
+bool DecodeOggStream(std::unique_ptr<OggVorbis_File>& decoder, const OggOrigin& origin, int64_t compressedBytes,
+                     int segments, bool finishLater, CDSoundData* record)
 {
-    vorbis_info* info = ov_info(decoder, -1);
+    vorbis_info* info = ov_info(decoder.get(), -1);
     const int64_t channels = info != nullptr ? info->channels : 0;
     const int64_t rate = info != nullptr ? info->rate : 0;
-    const int64_t frames = ov_pcm_total(decoder, -1);
+    const int64_t frames = ov_pcm_total(decoder.get(), -1);
     // The byte count and every header field must fit their 32 bits. A
     // crafted stream claims any total: check it before multiplying.
     const bool fits = frames >= 1 && frames <= INT32_MAX && channels >= 1 && channels <= 255 && rate >= 1 &&
@@ -267,55 +314,44 @@ bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t c
                       rate * channels * 2 <= int64_t(UINT32_MAX);
     const int64_t claimed = fits ? frames * channels * 2 : 0;
     if (!fits) {
-        ov_clear(decoder);
+        ov_clear(decoder.get());
         return false;
     }
     // Once it has opened a chained stream, this decoder stands in the last
     // link: the first link's frames would be skipped. Start from the first.
-    if (ov_streams(decoder) > 1)
-        ov_raw_seek(decoder, 0);
+    if (ov_streams(decoder.get()) > 1)
+        ov_raw_seek(decoder.get(), 0);
     int64_t capacity = claimed;
     if (claimed > std::max(kSmallestTrustedClaim, compressedBytes * kTrustedExpansion)) {
-        const int64_t most = MostFrames(origin, decoder, channels, rate);
+        const int64_t most = MostFrames(origin, decoder.get(), channels, rate);
         capacity = std::min(frames, std::max<int64_t>(most, 0)) * channels * 2;
     }
     BYTE* block = capacity > 0 ? NewSoundBlock(size_t(capacity) + kHeaderBytes + kTrailingBytes) : nullptr;
     if (block == nullptr) {
-        ov_clear(decoder);
+        ov_clear(decoder.get());
         return false;
     }
 
     AdoptDecodedBlock(record, block, WORD(channels), DWORD(rate));
 
-    // Stop at the block's end, whatever the decoder would go on to give,
-    // and at the first link of another channel count or rate: its frames
-    // would be misread in the first link's format. ov_read writes whole
-    // frames and never more than asked, for any channel count.
-    int64_t written = 0;
     // A long stream of one link, whose claimed total is trusted with its
     // block, is decoded in parts on several threads; any part that meets a
     // hole, an error or the end early, or does not meet its neighbour,
-    // sends the whole stream to the loop.
+    // sends the whole stream to the linear decode.
     const int parts = segments > 0 ? segments : SegmentsFor(frames, channels);
-    if (parts > 1 && capacity == claimed && ov_streams(decoder) == 1 &&
-        DecodeInSegments(origin, frames, int(channels), parts, record->m_pcm))
-        written = claimed;
-    int link = 0;
-    int checkedLink = 0;
-    while (written < capacity) {
-        long got = ov_read(decoder, reinterpret_cast<char*>(record->m_pcm + written), int(capacity - written), &link);
-        if (got == OV_HOLE)
-            continue;  // pages were missing; the decoder has stepped over them
-        if (got <= 0)
-            break;  // the end, or damaged data: keep what was decoded
-        if (link != checkedLink) {
-            if (!SameFormat(ov_info(decoder, link), channels, rate))
-                break;
-            checkedLink = link;
-        }
-        written += got;
+    const bool inParts = parts > 1 && capacity == claimed && ov_streams(decoder.get()) == 1;
+    if (inParts && finishLater && BeginDecode(origin, decoder, frames, channels, rate, parts, record))
+        return true;
+    if (decoder == nullptr) {
+        DropBlock(record);
+        return false;
     }
-    ov_clear(decoder);
+    int64_t written = 0;
+    if (inParts && DecodeInSegments(origin, frames, int(channels), parts, record->m_pcm))
+        written = claimed;
+    else
+        written = DecodeLinearly(decoder.get(), record->m_pcm, capacity, channels, rate);
+    ov_clear(decoder.get());
     if (written == 0) {
         DropBlock(record);
         return false;
@@ -330,7 +366,7 @@ bool DecodeOggStream(OggVorbis_File* decoder, const OggOrigin& origin, int64_t c
 // Decodes the stream at origin, up to any link that reuses an earlier
 // link's serial number: the decoder and every parallel segment see only
 // the bytes before it, so their totals and seeks stay within them.
-bool DecodeOggOrigin(OggOrigin origin, int segments, CDSoundData* record)
+bool DecodeOggOrigin(OggOrigin origin, int segments, bool finishLater, CDSoundData* record)
 {
     SoundSource* source = OpenOriginSource(origin);
     if (source == nullptr)
@@ -344,12 +380,13 @@ bool DecodeOggOrigin(OggOrigin origin, int segments, CDSoundData* record)
         origin.m_size = DWORD(bytes.m_kept);
         source->m_size = int32_t(bytes.m_kept);
     }
-    OggVorbis_File decoder;
-    if (OpenOggSource(source, &decoder) < 0) {
+    // On the heap: a decode that goes on after the load takes it along.
+    std::unique_ptr<OggVorbis_File> decoder(new (std::nothrow) OggVorbis_File);
+    if (decoder == nullptr || OpenOggSource(source, decoder.get()) < 0) {
         SourceClose(source);
         return false;
     }
-    return DecodeOggStream(&decoder, origin, bytes.m_kept, segments, record);
+    return DecodeOggStream(decoder, origin, bytes.m_kept, segments, finishLater, record);
 }
 
 }  // namespace
@@ -444,12 +481,45 @@ bool OpenOggOrigin(const OggOrigin& origin, OggVorbis_File* decoder)
     return true;
 }
 
-bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record)
+int64_t DecodeLinearly(OggVorbis_File* decoder, BYTE* pcm, int64_t capacity, int64_t channels, int64_t rate,
+                       int64_t settled, std::atomic<DWORD>* ready)
+{
+    // Stop at the block's end, whatever the decoder would go on to give,
+    // and at the first link of another channel count or rate: its frames
+    // would be misread in the first link's format. ov_read writes whole
+    // frames and never more than asked, for any channel count, and gives
+    // the same bytes however they are asked for.
+    char again[4096];
+    int64_t written = 0;
+    int link = 0;
+    int checkedLink = 0;
+    while (written < capacity) {
+        const bool over = written < settled;
+        char* out = over ? again : reinterpret_cast<char*>(pcm + written);
+        const int64_t room = over ? std::min<int64_t>(settled - written, sizeof again) : capacity - written;
+        long got = ov_read(decoder, out, int(std::min<int64_t>(room, INT_MAX)), &link);
+        if (got == OV_HOLE)
+            continue;  // pages were missing; the decoder has stepped over them
+        if (got <= 0)
+            break;  // the end, or damaged data: keep what was decoded
+        if (link != checkedLink) {
+            if (!SameFormat(ov_info(decoder, link), channels, rate))
+                break;
+            checkedLink = link;
+        }
+        written += got;
+        if (ready != nullptr && written > settled)
+            ready->store(DWORD(written), std::memory_order_release);
+    }
+    return written;
+}
+
+bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record, bool finishLater)
 {
     // The decode reads the file through the C runtime, and learns its size
     // by reading it.
     CloseHandle(sniffHandle);
-    return DecodeOggOrigin({path, nullptr, 0}, 0, record);
+    return DecodeOggOrigin({path, nullptr, 0}, 0, finishLater, record);
 }
 
 bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* record)
@@ -461,5 +531,5 @@ bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* 
 
 bool DecodeOggMemory(const BYTE* data, DWORD size, int segments, CDSoundData* record)
 {
-    return DecodeOggOrigin({nullptr, data, size}, segments, record);
+    return DecodeOggOrigin({nullptr, data, size}, segments, false, record);
 }

@@ -5,8 +5,10 @@
 
 #include "sound_data.h"
 
-// Closes sniffHandle, reopens path with the C runtime and decodes it in full.
-bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record);
+// Closes sniffHandle, reopens path with the C runtime and decodes it in full;
+// with finishLater, a long stream's decode may go on after the return
+// (decode_job.h).
+bool LoadOggFile(const char* path, HANDLE sniffHandle, CDSoundData* record, bool finishLater);
 
 // Decodes the size bytes at data, then frees loaded whatever the outcome.
 bool LoadOggResource(HGLOBAL loaded, const BYTE* data, DWORD size, CDSoundData* record);

@@ -27,10 +27,12 @@ struct CSegment {
     int64_t m_overlapBytes;  // past its share; 0 for the last segment
     BYTE* m_overlap;
     bool m_delivered;  // its share, then the overlap or, the last, the end
+    const CFirstSegment* m_begun;  // the first segment, when it was begun
 };
 
-// Reads exactly `bytes` bytes of the first link, without a hole.
-bool ReadExactly(OggVorbis_File* decoder, BYTE* out, int64_t bytes)
+}  // namespace
+
+bool ReadExactly(OggVorbis_File* decoder, BYTE* out, int64_t bytes, std::atomic<DWORD>* ready, int64_t base)
 {
     int link = 0;
     for (int64_t written = 0; written < bytes;) {
@@ -39,9 +41,13 @@ bool ReadExactly(OggVorbis_File* decoder, BYTE* out, int64_t bytes)
         if (got <= 0 || link != 0)
             return false;  // a hole, an error, the end or another link: decode linearly
         written += got;
+        if (ready != nullptr)
+            ready->store(DWORD(base + written), std::memory_order_release);
     }
     return true;
 }
+
+namespace {
 
 bool AtEnd(OggVorbis_File* decoder)
 {
@@ -50,9 +56,24 @@ bool AtEnd(OggVorbis_File* decoder)
     return ov_read(decoder, probe, int(sizeof probe), &link) == 0;
 }
 
+// The first segment, begun by its owner, reads on where it stopped.
+void ContinueFirstSegment(CSegment& segment)
+{
+    const CFirstSegment& begun = *segment.m_begun;
+    OggVorbis_File* decoder = begun.m_decoder;
+    segment.m_delivered = ReadExactly(decoder, segment.m_out + begun.m_done, segment.m_bytes - begun.m_done,
+                                      begun.m_ready, begun.m_done) &&
+                          (segment.m_overlapBytes > 0 ? ReadExactly(decoder, segment.m_overlap, segment.m_overlapBytes)
+                                                      : AtEnd(decoder));
+}
+
 void DecodeSegment(CSegment& segment)
 {
     segment.m_delivered = false;
+    if (segment.m_begun != nullptr) {
+        ContinueFirstSegment(segment);
+        return;
+    }
     OggVorbis_File decoder;
     if (!OpenOggOrigin(*segment.m_origin, &decoder))
         return;
@@ -108,9 +129,11 @@ bool SeamProven(const CSegment& before, const CSegment& after, int frameBytes, i
 
 }  // namespace
 
-bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int segments, BYTE* pcm)
+bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int segments, BYTE* pcm,
+                      const CFirstSegment* begun)
 {
-    if (segments < 2 || frames < segments)
+    // A begun first segment must not have read past its share.
+    if (segments < 2 || frames < segments || (begun != nullptr && begun->m_done > frames / segments * channels * 2))
         return false;
     const int frameBytes = channels * 2;
     std::vector<CSegment> parts;
@@ -132,7 +155,7 @@ bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int
         const int64_t overlap = k + 1 < segments ? std::min(kOverlapFrames, frames * (k + 2) / segments - end) : 0;
         parts[size_t(k)] = {&origin,           first, (end - first) * frameBytes, pcm + first * frameBytes,
                             overlap * frameBytes, overlaps.data() + size_t(k) * size_t(kOverlapFrames * frameBytes),
-                            false};
+                            false, k == 0 ? begun : nullptr};
     }
     // The calling thread decodes the first segment; a segment whose thread
     // cannot be had is decoded here too.

@@ -14,6 +14,18 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
+// The first segment when it was begun before the segments were started: its
+// decoder, opened at the stream's start, has read `m_done` bytes into pcm.
+// As it reads on, the bytes from the start that it has read are stored in
+// m_ready. The decoder stays its owner's.
+struct CFirstSegment {
+    OggVorbis_File* m_decoder;
+    int64_t m_done;
+    std::atomic<DWORD>* m_ready;
+};
+
 // Decodes the first `frames` frames of the one-link stream at origin into
 // pcm (frames x channels x 2 bytes) in `segments` parts, on as many threads,
 // the calling one among them; all are joined before it returns. True only
@@ -23,7 +35,13 @@
 // repeat with a short period, as silence does, which match anywhere), and
 // the last ended the stream right after its share; otherwise what pcm holds
 // is to be decoded again linearly.
-bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int segments, BYTE* pcm);
+bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int segments, BYTE* pcm,
+                      const CFirstSegment* begun = nullptr);
+
+// Reads exactly `bytes` bytes of the first link, without a hole, into out;
+// with ready, stores there after every read how far from base it has got.
+bool ReadExactly(OggVorbis_File* decoder, BYTE* out, int64_t bytes, std::atomic<DWORD>* ready = nullptr,
+                 int64_t base = 0);
 
 // How many segments a stream of `frames` frames of `channels` channels is
 // best decoded in: 1 when it is too short to gain or only one core may be

@@ -1,4 +1,5 @@
 #include "sound_data.h"
+#include "decode_job.h"
 
 #include <string.h>
 
@@ -56,12 +57,14 @@ CDSoundData::CDSoundData()
       m_pcmSize(0),
       m_pcm(nullptr),
       m_block(nullptr),
-      m_shortFormat()
+      m_shortFormat(),
+      m_job(nullptr)
 {
 }
 
 CDSoundData::~CDSoundData()
 {
+    FinishDecode(this);  // its thread writes the block
     m_format = nullptr;
     m_pcmSize = 0;
     m_pcm = nullptr;

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+class CDecodeJob;
+
 class CDSoundData {
 public:
     CDSoundData();
@@ -23,6 +25,9 @@ public:
     // The format handed on when a non-PCM "fmt " chunk is shorter than a
     // WAVEFORMATEX: its bytes, with cbSize 0 (the chunk has none).
     WAVEFORMATEX m_shortFormat;
+    // A long Ogg sound's decode going on after its load (decode_job.h);
+    // null once the record is whole, and for every other sound.
+    CDecodeJob* m_job;
 };
 
 // A record's heap block, from the global operator new, aligned to 64 bytes:
@@ -45,8 +50,10 @@ constexpr DWORD kDecodedHeaderBytes = 18;
 void AdoptDecodedBlock(CDSoundData* record, BYTE* block, WORD channels, DWORD rate);
 
 // Fills a fresh record from the file at path (RIFF WAVE or Ogg Vorbis).
-// Returns false, with the record holding nothing, when it cannot.
-bool LoadSoundFile(const char* path, CDSoundData* record);
+// Returns false, with the record holding nothing, when it cannot. With
+// finishLater, a long Ogg sound may return with only its start decoded and
+// its decode going on (decode_job.h).
+bool LoadSoundFile(const char* path, CDSoundData* record, bool finishLater = false);
 
 // Fills a fresh record from the resource name of type type in module.
 // Returns false, with the record holding nothing, when it cannot.

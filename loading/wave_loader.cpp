@@ -129,7 +129,7 @@ bool FindWaveChunks(const BYTE* block, DWORD imageSize, DWORD readableSize, WAVE
     return false;
 }
 
-bool LoadSoundFile(const char* path, CDSoundData* record)
+bool LoadSoundFile(const char* path, CDSoundData* record, bool finishLater)
 {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -145,7 +145,7 @@ bool LoadSoundFile(const char* path, CDSoundData* record)
     }
     if (!HasId(header, "RIFF")) {
         if (HasOggSignature(header))
-            return LoadOggFile(path, file, record);
+            return LoadOggFile(path, file, record, finishLater);
         CloseHandle(file);
         return false;
     }

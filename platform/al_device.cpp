@@ -68,6 +68,8 @@ extern "C" HRESULT WINAPI DirectSoundCreate(LPCGUID deviceGuid, LPDIRECTSOUND* d
         return DSERR_NODRIVER;
     }
     auto* created = new (std::nothrow) CAlDevice(device, context, loopback);
+    if (created != nullptr)
+        created->m_frameBytes = g_loopbackType == ORVANE_SAMPLES_INT16 ? 4 : 8;
     if (created == nullptr) {
         alcDestroyContext(context);
         alcCloseDevice(device);
@@ -92,6 +94,12 @@ extern "C" void OrvaneSelectLoopback(DWORD sampleRate, enum OrvaneSampleType typ
 {
     g_loopbackRate = sampleRate;
     g_loopbackType = type;
+}
+
+extern "C" DWORD OrvaneLoopbackFrameBytes(LPDIRECTSOUND device)
+{
+    auto* alDevice = dynamic_cast<CAlDevice*>(device);
+    return alDevice != nullptr && alDevice->m_loopback ? alDevice->m_frameBytes : 0;
 }
 
 extern "C" BOOL OrvaneRenderLoopback(LPDIRECTSOUND device, void* out, DWORD frames)

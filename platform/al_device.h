@@ -96,6 +96,7 @@ public:
     ALCdevice* m_device;
     ALCcontext* m_context;
     bool m_loopback;
+    DWORD m_frameBytes = 0;  // a loopback device's rendered frame
     SMapBuffer m_mapBuffer;
 
 private:

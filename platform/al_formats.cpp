@@ -102,14 +102,31 @@ HRESULT CheckFormat(const WAVEFORMATEX& format, SampleLayout& layout)
     return DS_OK;
 }
 
-// Converts the buffer's frames into OpenAL's layout.
+size_t AlFrameBytes(const SampleLayout& layout)
+{
+    return size_t(layout.m_alChannels) * size_t(AlBytesPerSample(layout.m_kind));
+}
+
 void Convert(const BYTE* in, size_t frames, const SampleLayout& layout, std::vector<BYTE>& out)
+{
+    out.resize(frames * AlFrameBytes(layout));
+    Convert(in, frames, layout, out.data());
+}
+
+void Convert(const BYTE* in, size_t frames, const SampleLayout& layout, BYTE* out)
 {
     const int inBytes = int(layout.m_kind == SampleKind::Signed24 ? 3 : layout.m_kind == SampleKind::Signed16 ? 2
                             : layout.m_kind == SampleKind::Unsigned8 ? 1 : 4);
     const int outBytes = AlBytesPerSample(layout.m_kind);
-    out.resize(frames * layout.m_alChannels * outBytes);
-    BYTE* write = out.data();
+    if (layout.m_channels == 1 && layout.m_kind == SampleKind::Signed16) {
+        // The common case, mono 16-bit, as two equal channels in one pass.
+        for (size_t frame = 0; frame < frames; ++frame) {
+            memcpy(out + 4 * frame, in + 2 * frame, 2);
+            memcpy(out + 4 * frame + 2, in + 2 * frame, 2);
+        }
+        return;
+    }
+    BYTE* write = out;
     for (size_t frame = 0; frame < frames; ++frame) {
         const BYTE* first = in + frame * layout.m_channels * inBytes;
         for (int c = 0; c < layout.m_alChannels; ++c) {

@@ -32,7 +32,12 @@ int AlBytesPerSample(SampleKind kind);
 // Judges a format as DirectSound does; on success fills the layout.
 HRESULT CheckFormat(const WAVEFORMATEX& format, SampleLayout& layout);
 
-// Converts the buffer's frames into OpenAL's layout.
+// The bytes of one frame as given to OpenAL.
+size_t AlFrameBytes(const SampleLayout& layout);
+
+// Converts the buffer's frames into OpenAL's layout: into out, which holds
+// frames x AlFrameBytes(layout) bytes, or into a vector sized for them.
+void Convert(const BYTE* in, size_t frames, const SampleLayout& layout, BYTE* out);
 void Convert(const BYTE* in, size_t frames, const SampleLayout& layout, std::vector<BYTE>& out);
 
 }  // namespace al_layer

@@ -1,5 +1,6 @@
-// The shared samples of a buffer and its duplicates: mapped OpenAL storage,
-// or a block of memory uploaded at each Commit.
+// The shared samples of a buffer and its duplicates: mapped OpenAL storage
+// (written in place, or converted into region by region), or a block of
+// memory uploaded at each Commit.
 #include "al_storage.h"
 
 #include <algorithm>
@@ -53,16 +54,18 @@ CAlStorage* CAlStorage::Make(CAlDevice* device, const SampleLayout& layout, cons
         return nullptr;
     }
     const SMapBuffer& map = device->m_mapBuffer;
-    if (map.Available() && layout.m_passThrough) {
+    if (map.Available()) {
         // Like DirectSound's, the memory is not cleared: whoever locks it
         // writes it.
-        map.m_storage(made->m_buffer, layout.m_alFormat, nullptr, ALsizei(size), ALsizei(made->m_rate), map.m_flags);
+        const ALsizei alBytes = ALsizei(size / made->m_blockAlign * AlFrameBytes(layout));
+        map.m_storage(made->m_buffer, layout.m_alFormat, nullptr, alBytes, ALsizei(made->m_rate), map.m_flags);
         if (alGetError() == AL_NO_ERROR) {
-            void* mapped = map.m_map(made->m_buffer, 0, ALsizei(size), map.m_flags);
+            void* mapped = map.m_map(made->m_buffer, 0, alBytes, map.m_flags);
             if (alGetError() == AL_NO_ERROR && mapped != nullptr) {
                 made->m_mapped = static_cast<BYTE*>(mapped);
                 made->m_holdsSamples = true;
-                return made;
+                if (layout.m_passThrough)
+                    return made;
             }
         }
     }
@@ -99,12 +102,12 @@ void CAlStorage::Leave(ALuint source)
     m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
 }
 
-bool CAlStorage::Commit()
+bool CAlStorage::Commit(DWORD offset1, DWORD bytes1, DWORD offset2, DWORD bytes2)
 {
     if (m_mapped != nullptr) {
-        // Written in place: only made visible to the mixer.
         CContextScope scope(m_device->m_context);
-        m_device->m_mapBuffer.m_flush(m_buffer, 0, ALsizei(m_size));
+        CommitMapped(offset1, bytes1);
+        CommitMapped(offset2, bytes2);
         return true;
     }
     try {
@@ -112,6 +115,21 @@ bool CAlStorage::Commit()
     } catch (const std::bad_alloc&) {
         return false;  // no room for the converted samples
     }
+}
+
+void CAlStorage::CommitMapped(DWORD offset, DWORD bytes)
+{
+    if (bytes == 0)
+        return;
+    // Whole frames: a region may start or end inside one, whose other bytes
+    // the memory holds as last written.
+    const size_t first = offset / m_blockAlign;
+    const size_t end = (size_t(offset) + bytes + m_blockAlign - 1) / m_blockAlign;
+    const size_t frameBytes = AlFrameBytes(m_layout);
+    if (m_memory != nullptr)
+        Convert(m_memory.get() + first * m_blockAlign, end - first, m_layout, m_mapped + first * frameBytes);
+    // Made visible to the mixer; the sources play on where they are.
+    m_device->m_mapBuffer.m_flush(m_buffer, ALsizei(first * frameBytes), ALsizei((end - first) * frameBytes));
 }
 
 bool CAlStorage::Upload()

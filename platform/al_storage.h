@@ -13,11 +13,15 @@
 
 namespace al_layer {
 
-// Where the format goes to OpenAL as stored and the device has the
-// map-buffer extension, the memory is the OpenAL buffer's own, mapped for
-// good: what is written there is what plays, and nothing is uploaded.
-// Otherwise it is a block of its own, converted where the format needs it
-// and uploaded into the OpenAL buffer at every Commit.
+// Where the device has the map-buffer extension, the OpenAL buffer's own
+// storage is mapped for good and the sources never leave it: writes reach it
+// while they play, with no upload and no rewind. A format OpenAL takes as
+// stored is written there directly; any other is written into a block in
+// the buffer's own format, and each Commit converts just its regions into
+// the storage. Without the extension the memory is a block of its own,
+// converted and uploaded whole into the OpenAL buffer at every Commit, which
+// rewinds and re-attaches every source: fit for filling a static buffer,
+// not for writing one that plays.
 class CAlStorage {
 public:
     // Null when there is no memory or no OpenAL buffer for it.
@@ -27,8 +31,9 @@ public:
     CAlStorage(const CAlStorage&) = delete;
     CAlStorage& operator=(const CAlStorage&) = delete;
 
-    BYTE* Memory() const { return m_mapped != nullptr ? m_mapped : m_memory.get(); }
+    BYTE* Memory() const { return m_memory != nullptr ? m_memory.get() : m_mapped; }
     DWORD Size() const { return m_size; }
+    // Writes committed while sources play reach them without a glitch.
     bool Mapped() const { return m_mapped != nullptr; }
 
     // A source that plays these samples: given the OpenAL buffer now if it
@@ -36,10 +41,13 @@ public:
     bool Join(ALuint source);
     void Leave(ALuint source);
 
-    // Makes what was written into Memory() the samples every joined source
-    // plays, each keeping its state and position. False when OpenAL refuses
-    // them or there is no room to convert them.
-    bool Commit();
+    // Makes what was written into the two regions of Memory() (offsets and
+    // byte counts; a count may be 0) part of the samples every joined source
+    // plays, each keeping its state and position. Mapped storage takes only
+    // the regions, widened to whole frames; otherwise the whole memory is
+    // uploaded once. False when OpenAL refuses the samples or there is no
+    // room to convert them.
+    bool Commit(DWORD offset1, DWORD bytes1, DWORD offset2, DWORD bytes2);
 
     void AddRef() { ++m_references; }
     void Release();
@@ -48,6 +56,7 @@ private:
     CAlStorage(CAlDevice* device, const SampleLayout& layout, const WAVEFORMATEX& format, DWORD size);
     ~CAlStorage();
     bool Upload();
+    void CommitMapped(DWORD offset, DWORD bytes);
 
     CAlDevice* m_device;
     SampleLayout m_layout;
@@ -55,8 +64,8 @@ private:
     DWORD m_blockAlign;
     DWORD m_size;
     ALuint m_buffer = 0;
-    BYTE* m_mapped = nullptr;
-    std::unique_ptr<BYTE[]> m_memory;
+    BYTE* m_mapped = nullptr;  // OpenAL's storage, in its layout
+    std::unique_ptr<BYTE[]> m_memory;  // the buffer's own format, where it is not OpenAL's
     bool m_holdsSamples = false;  // the OpenAL buffer may be given to sources
     std::vector<ALuint> m_sources;
     ULONG m_references = 1;

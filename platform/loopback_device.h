@@ -10,4 +10,8 @@
 // Returns FALSE when the device is not a loopback device.
 extern "C" BOOL OrvaneRenderLoopback(LPDIRECTSOUND device, void* out, DWORD frames);
 
+// The bytes of one rendered frame of a loopback device; 0 when the device is
+// not a loopback device.
+extern "C" DWORD OrvaneLoopbackFrameBytes(LPDIRECTSOUND device);
+
 #endif

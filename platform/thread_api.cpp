@@ -4,6 +4,7 @@
 
 #include <sched.h>
 
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <set>
@@ -73,6 +74,14 @@ bool CloseThreadHandle(HANDLE handle)
         thread->m_thread.detach();  // closing a handle does not end its thread
     delete thread;
     return true;
+}
+
+extern "C" void Sleep(DWORD milliseconds)
+{
+    if (milliseconds == 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 extern "C" HANDLE GetCurrentProcess(void)

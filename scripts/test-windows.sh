@@ -13,7 +13,7 @@ scripts/fetch-tremor.sh build/decoder-sources
 
 echo "== test sounds from the native tools"
 cmake --build build/release -j"$jobs" --target make_ogg_fixtures make_wave_fixtures orvane-demo-sounds render_scene \
-  compare_scene device_formats make_pe_fixtures pe_fixture_samples >/dev/null
+  make_scene_ogg compare_scene device_formats make_pe_fixtures pe_fixture_samples >/dev/null
 build/release/tests/make_ogg_fixtures "$root/build/windows-sounds/fixtures" tests/regressions
 build/release/tests/make_wave_fixtures "$root/build/windows-sounds/fixtures"
 build/release/tools/orvane-demo-sounds "$root/build/windows-sounds" >/dev/null
@@ -24,6 +24,7 @@ build/release/tests/make_pe_fixtures build/windows-sounds/pe i686-w64-mingw32-wi
 build/release/tests/pe_fixture_samples build/windows-sounds/pe
 # The scenes and the table of formats as the Linux layer plays and judges them.
 mkdir -p build/windows-sounds/scenes
+build/release/tests/make_scene_ogg build/windows-sounds/scenes
 build/release/tests/render_scene build/windows-sounds/scenes
 ALSOFT_DRIVERS=null build/release/tests/device_formats > build/windows-sounds/device-formats.txt
 

@@ -36,6 +36,7 @@ struct CallLog {
 class CFakeBuffer : public IDirectSoundBuffer {
 public:
     CFakeBuffer(CallLog& log, DWORD size) : m_log(log), m_size(size), m_id(++log.buffersMade) { ++m_log.liveBuffers; }
+    HRESULT GetCurrentPosition(LPDWORD, LPDWORD) override { return Log("GetCurrentPosition"), DSERR_UNSUPPORTED; }
     HRESULT GetStatus(LPDWORD status) override { return Log("GetStatus"), *status = m_log.status, m_log.statusResult; }
     HRESULT Lock(DWORD, DWORD, LPVOID* audio1, LPDWORD bytes1, LPVOID*, LPDWORD, DWORD) override
     {

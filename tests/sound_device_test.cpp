@@ -1,6 +1,7 @@
 // The DirectSound-shaped device on OpenAL: what a caller can tell of it must
-// match DirectSound, whether its buffers hand out OpenAL's own storage (the
-// map-buffer extension) or memory of their own that Unlock uploads.
+// match DirectSound, whether its buffers write OpenAL's own storage (the
+// map-buffer extension: in place, or converted into it at Unlock) or memory
+// of their own that Unlock uploads.
 #include "support/loopback_engine.h"
 
 #include "platform/al_device.h"
@@ -236,8 +237,8 @@ TEST_P(Device, BufferIsRoundedUpToWholeFrames)
 
 // With the map-buffer extension, a format OpenAL takes as stored is written
 // straight into OpenAL's storage: what Lock hands out plays, with no copy at
-// Unlock. Converted formats, and every format without the extension, play
-// what Unlock uploaded.
+// Unlock. Converted formats play what Unlock converted into that storage,
+// and every format without the extension what Unlock uploaded.
 TEST_P(Device, LockHandsOutOpenAlsOwnStorageWhereTheFormatPassesThrough)
 {
     struct Case {
@@ -265,6 +266,26 @@ TEST_P(Device, LockHandsOutOpenAlsOwnStorageWhereTheFormatPassesThrough)
         EXPECT_FLOAT_EQ(LevelAfter(kSettleFrames).left, 0.25f) << c.why << ": after Unlock";
         buffer->Stop();
     }
+}
+
+// Unlock takes back only regions Lock could have handed out.
+TEST_P(Device, UnlockRefusesRegionsOutsideTheBuffer)
+{
+    const WAVEFORMATEX format = Format(1, 2, kOutputRate, 16);
+    IDirectSoundBuffer* buffer = nullptr;
+    ASSERT_EQ(Create(&format, 400, &buffer), DS_OK);
+    void* audio1;
+    void* audio2;
+    DWORD bytes1, bytes2;
+    ASSERT_EQ(buffer->Lock(300, 200, &audio1, &bytes1, &audio2, &bytes2, 0), DS_OK);
+    EXPECT_EQ(bytes1, 100u);
+    EXPECT_EQ(bytes2, 100u);
+    EXPECT_EQ(static_cast<BYTE*>(audio1) - static_cast<BYTE*>(audio2), 300) << "the second region wraps to the start";
+    EXPECT_EQ(buffer->Unlock(audio1, bytes1 + 4, audio2, bytes2), DSERR_INVALIDPARAM) << "past the end";
+    BYTE elsewhere[4] = {};
+    EXPECT_EQ(buffer->Unlock(elsewhere, 4, nullptr, 0), DSERR_INVALIDPARAM) << "memory of another";
+    EXPECT_EQ(buffer->Unlock(nullptr, 4, nullptr, 0), DSERR_INVALIDPARAM) << "bytes of no region";
+    EXPECT_EQ(buffer->Unlock(audio1, bytes1, audio2, bytes2), DS_OK);
 }
 
 // Duplicates share one copy of the samples, each with its own position,

@@ -2,6 +2,7 @@
 // whether the device can play it. A Windows program's file lists its sound
 // resources; FILE:TYPE/NAME names one of them.
 #include "engine/orvane.h"
+#include "loading/decode_job.h"
 #include "tools/sound_diagnosis.h"
 #include "tools/sound_source.h"
 #include "tools/tool_common.h"
@@ -26,6 +27,7 @@ bool Report(const CSoundSource& source, COrvane& engine, IDirectSound* device)
         fprintf(stderr, "%s: cannot be loaded: %s\n", text, source.WhyNotLoadable().c_str());
         return false;
     }
+    FinishDecode(sound);  // a long Ogg sound's load may return with its decode going on
     const WAVEFORMATEX& f = *sound->m_format;
     double seconds = f.nAvgBytesPerSec != 0 ? double(sound->m_pcmSize) / f.nAvgBytesPerSec : 0.0;
     // A decoded sound's format heads its own block: say what was stored.

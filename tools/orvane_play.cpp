@@ -246,6 +246,8 @@ public:
 
     int EffectsPlaying()
     {
+        // The engine's own calls hold this lock; the channels' thread too.
+        CFeedHold hold(m_engine->m_feedLock);
         int playing = 0;
         for (CDSoundBuffer& channel : m_engine->m_effectChannels)
             playing += channel.IsPlaying() ? 1 : 0;

@@ -2,6 +2,7 @@
 #include "tools/sound_diagnosis.h"
 
 #include "cache/sound_lookup.h"
+#include "engine/sound_stream.h"
 #include "loading/ogg_source.h"
 
 #include <errno.h>
@@ -182,6 +183,11 @@ HRESULT AskDevice(IDirectSound* device, const CDSoundData& sound)
     desc.dwSize = sizeof desc;
     desc.dwFlags = DSBCAPS_STATIC | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
     desc.dwBufferBytes = sound.m_pcmSize;
+    if (sound.m_pcmSize == 0) {
+        // Its decode goes on, and it plays from a ring meanwhile: ask for one.
+        desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
+        desc.dwBufferBytes = CSoundStream::RingBytes(*sound.m_format);
+    }
     desc.lpwfxFormat = sound.m_format;
     IDirectSoundBuffer* buffer = nullptr;
     HRESULT result = device->CreateSoundBuffer(&desc, &buffer, nullptr);

@@ -1,6 +1,6 @@
 // Stand-in for the DirectSound interfaces Orvane plays through, on systems
-// without DirectSound: a device, static secondary buffers and their
-// duplicates, with the calls, flags, status bits and results of the real
+// without DirectSound: a device, secondary buffers (static, or written while
+// they play) and their duplicates, with the calls, flags, status bits and results of the real
 // ones. The al_*.cpp files play them through OpenAL Soft.
 #ifndef ORVANE_PLATFORM_DSOUND_H
 #define ORVANE_PLATFORM_DSOUND_H
@@ -25,6 +25,7 @@
 #define DSBCAPS_STATIC 0x00000002u
 #define DSBCAPS_CTRLVOLUME 0x00000080u
 #define DSBCAPS_GLOBALFOCUS 0x00008000u
+#define DSBCAPS_GETCURRENTPOSITION2 0x00010000u
 
 #define DSBLOCK_ENTIREBUFFER 0x00000002u
 #define DSBPLAY_LOOPING 0x00000001u
@@ -53,6 +54,7 @@ struct IUnknown;
 typedef struct IUnknown* LPUNKNOWN;
 
 struct IDirectSoundBuffer {
+    virtual HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) = 0;
     virtual HRESULT GetStatus(LPDWORD status) = 0;
     virtual HRESULT Lock(DWORD offset, DWORD bytes, LPVOID* audio1, LPDWORD bytes1, LPVOID* audio2,
                          LPDWORD bytes2, DWORD flags) = 0;

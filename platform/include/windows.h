@@ -5,8 +5,9 @@
 //              descriptors; paths go to open() unchanged.
 //   resources  FindResourceA / LoadResource / LockResource / SizeofResource /
 //              FreeResource over the modules of orvane_module.h.
-//   threads    CreateThread / WaitForSingleObject / CloseHandle and the
-//              process's affinity mask, over the standard library's threads.
+//   threads    CreateThread / WaitForSingleObject / CloseHandle, Sleep and
+//              the process's affinity mask, over the standard library's
+//              threads.
 //   C runtime  fopen_s and _vsnprintf_s, which the Windows C runtime offers
 //              and the C library here does not.
 #ifndef ORVANE_PLATFORM_WINDOWS_H
@@ -100,6 +101,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_S
                     LPVOID parameter, DWORD flags, LPDWORD threadId);
 // Only INFINITE waits for threads are offered.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+// Sleep(0) gives the processor to another thread that is ready.
+void Sleep(DWORD milliseconds);
 HANDLE GetCurrentProcess(void);
 BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask);
 

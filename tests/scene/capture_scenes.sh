@@ -20,32 +20,44 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# The renders, in the order the host plays the scenes.
-renders=()
-while IFS= read -r name; do renders+=("$scenes/$name.raw"); done < "$scenes/scenes.txt"
+# The scenes, in the order the host plays them.
+names=()
+while IFS= read -r name; do names+=("$name"); done < "$scenes/scenes.txt"
 
-: > "$work/agreed"
-host_agreed=1
+: > "$work/agreed"       # renders the capture matched
+: > "$work/host-agreed"  # scenes whose answers matched
 for attempt in 1 2 3 4 5; do
+  renders=()
+  left=()
+  for name in "${names[@]}"; do
+    if ! grep -qxF "$scenes/$name.raw" "$work/agreed" || ! grep -qxF "$name" "$work/host-agreed"; then
+      renders+=("$scenes/$name.raw")
+      left+=("$name")
+    fi
+  done
+  export ORVANE_SCENES="${left[*]}"
   parec -d output.monitor --raw --format=float32le --rate=44100 --channels=2 > "$work/capture.raw" &
   recorder=$!
   # The server runs ahead of an idle sink: wait until the recording flows.
   for _ in $(seq 200); do [ -s "$work/capture.raw" ] && break; sleep 0.05; done
-  "$@"
-  played=$?
+  "$@" | tee "$work/host.txt"
+  played=${PIPESTATUS[0]}
+  # A Windows host ends its lines with CR LF.
+  tr -d '\r' < "$work/host.txt" | sed -n 's/^\([A-Za-z0-9_]*\): as rendered$/\1/p' >> "$work/host-agreed"
   sleep 3  # what the server still holds
   kill "$recorder"; wait "$recorder" 2>/dev/null; recorder=""
   "$compare" "$work/capture.raw" "${renders[@]}" | tee "$work/compared.txt"
   compared=${PIPESTATUS[0]}
   sed -n 's/^agrees: //p' "$work/compared.txt" >> "$work/agreed"
-  [ "$played" -eq 0 ] && host_agreed=0
-  left=0
-  for render in "${renders[@]}"; do grep -qxF "$render" "$work/agreed" || left=$((left + 1)); done
-  if [ "$host_agreed" -eq 0 ] && [ "$left" -eq 0 ]; then
+  remaining=0
+  for name in "${names[@]}"; do
+    grep -qxF "$scenes/$name.raw" "$work/agreed" && grep -qxF "$name" "$work/host-agreed" || remaining=$((remaining + 1))
+  done
+  if [ "$remaining" -eq 0 ]; then
     echo "the scenes sound as rendered (each in one of $attempt attempts)"
     exit 0
   fi
-  echo "attempt $attempt: host $played, comparison $compared, $left scenes yet to agree"
+  echo "attempt $attempt: host $played, comparison $compared, $remaining scenes yet to agree"
 done
 echo "the scenes differ from their renders in five attempts" >&2
 exit 1

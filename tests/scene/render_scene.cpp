@@ -1,6 +1,7 @@
 // Renders each scene on the Linux offline device, with every engine call at
 // its exact frame, and writes the scene's sounds beside the renders for the
-// hosts that play them on a real device.
+// hosts that play them on a real device (the Ogg ones, make_scene_ogg's,
+// must be in the folder already).
 //   By default as on Wine: a gain change ramps over the block mixed after
 // it, so a volume call is made one frame early and that one frame rendered
 // alone, and the new volume holds from the call's own frame on.
@@ -8,7 +9,7 @@
 // periods and keeps N of them queued: a volume call is made at its frame
 // and ramps over the period mixed after it, and what a released engine's
 // device still had queued (its last N periods) is never heard.
-// Usage: render_scene [--queued N] DIR   writes DIR/SOUND.wav, DIR/SCENE.raw
+// Usage: render_scene [--queued N] DIR   reads DIR/SOUND.ogg, writes DIR/SOUND.wav, DIR/SCENE.raw
 // (float32 stereo), DIR/SCENE.answers (what IsBackgroundPlaying said, and
 // when) and DIR/scenes.txt (the scenes' names, in the order they are played).
 #include "scene.h"
@@ -40,6 +41,15 @@ int main(int argc, char** argv)
         }
         if (!WriteFileBytes(dir + "/" + sound.name, PcmWaveImage(2, kSceneRate, 16, pcm)))
             return 1;
+    }
+    for (const SceneOgg& sound : SceneOggs()) {
+        const std::string path = dir + "/" + sound.name;
+        if (FILE* in = fopen(path.c_str(), "rb")) {
+            fclose(in);
+        } else {
+            fprintf(stderr, "%s: no %s (make_scene_ogg writes it)\n", argv[0], path.c_str());
+            return 1;
+        }
     }
     OrvaneSelectLoopback(kSceneRate, ORVANE_SAMPLES_FLOAT32);
     std::string names;

@@ -1,7 +1,10 @@
 // The scenes played on Wine's DirectSound and rendered on the Linux offline
 // device: engine calls at exact frames of 44100 Hz (every one on a 10 ms
 // mixing period, as Wine mixes), over sounds of constant levels, one side
-// each, so that every sound's level, start and end can be read off the mix.
+// each, so that every sound's level, start and end can be read off the mix;
+// and over long Ogg Vorbis sounds, whose first play is heard while the rest
+// of them decodes. Both devices play the samples our decoder made, so the
+// Ogg sounds are compared frame by frame as the others are.
 #ifndef ORVANE_TEST_SCENE_H
 #define ORVANE_TEST_SCENE_H
 
@@ -58,6 +61,26 @@ inline std::vector<SceneSound> SceneSounds()
         {"long.wav", 44100, 800, 0},     // 1 s, for the ten channels
         {"tick.wav", 2205, 0, 3000},     // 50 ms
         {"other.wav", 17640, 0, 5000},   // 0.4 s, a second background
+    };
+}
+
+// Ogg Vorbis sounds of 44100 Hz stereo, written by make_scene_ogg beside
+// the others: a steady tone each side, longer than what is decoded at
+// once, so that a fresh engine's first play of each is fed from a ring as
+// the decode goes on. The tones hold whole cycles in a period and the
+// sounds whole periods, so that plays started on periods, loops included,
+// add in step: two plays at different volumes out of step would cancel in
+// places, where a relative tolerance means nothing.
+struct SceneOgg {
+    const char* name;
+    uint32_t frames;
+};
+
+inline std::vector<SceneOgg> SceneOggs()
+{
+    return {
+        {"song.ogg", 154350},           // 3.5 s, looped past its end
+        {"short.ogg", 66150},           // 1.5 s, played to its end
     };
 }
 
@@ -126,6 +149,45 @@ inline std::vector<Scene> Scenes()
           {10, 1, A::PlayEffect, "long.wav", false, 0},
           {40, 1, A::Release, nullptr, false, 0},
           {80, 0, A::Release, nullptr, false, 0}}},
+        // A long sound's first play, looped, from a ring (which it outlasts)
+        // while it decodes, and on an effect channel the period after; then
+        // a play once it is decoded, volumes changed under all three, the
+        // loop past the sound's end; the background replaced, the sound
+        // replayed on the background and shared by an effect.
+        {"first_play", 1, 530,
+         {{0, 0, A::SetEffectVolume, nullptr, false, 0},
+          {0, 0, A::SetBackgroundVolume, nullptr, false, 0},
+          {0, 0, A::PlayBackground, "song.ogg", true, 0},
+          {1, 0, A::PlayEffect, "song.ogg", false, 0},
+          {3, 0, A::AskBackground, nullptr, false, 0},
+          {30, 0, A::SetBackgroundVolume, nullptr, false, -600},
+          {60, 0, A::PlayEffect, "song.ogg", false, 0},
+          {100, 0, A::SetEffectVolume, nullptr, false, -600},
+          {150, 0, A::SetBackgroundVolume, nullptr, false, 0},
+          {370, 0, A::AskBackground, nullptr, false, 0},
+          {430, 0, A::PlayBackground, "bed.wav", true, 0},
+          {450, 0, A::PlayBackground, "song.ogg", false, 0},
+          {451, 0, A::PlayEffect, "song.ogg", false, 0},
+          {480, 0, A::AskBackground, nullptr, false, 0},
+          {500, 0, A::StopAllEffects, nullptr, false, 0},
+          {510, 0, A::StopBackground, nullptr, false, 0},
+          {520, 0, A::AskBackground, nullptr, false, 0}}},
+        // A first play from a ring to the sound's end, which IsBackgroundPlaying
+        // reports; the decoded sound on an effect channel, and looped as the
+        // background, sharing that channel's samples, past its end. (No
+        // constant sound over the tone: their sum would cancel in places.)
+        {"first_end", 1, 350,
+         {{0, 0, A::SetEffectVolume, nullptr, false, 0},
+          {0, 0, A::SetBackgroundVolume, nullptr, false, -600},
+          {0, 0, A::PlayBackground, "short.ogg", false, 0},
+          {50, 0, A::AskBackground, nullptr, false, 0},
+          {100, 0, A::PlayEffect, "short.ogg", false, 0},
+          {160, 0, A::AskBackground, nullptr, false, 0},
+          {170, 0, A::SetBackgroundVolume, nullptr, false, 0},
+          {170, 0, A::PlayBackground, "short.ogg", true, 0},
+          {200, 0, A::SetEffectVolume, nullptr, false, -600},
+          {330, 0, A::StopBackground, nullptr, false, 0},
+          {340, 0, A::AskBackground, nullptr, false, 0}}},
     };
 }
 

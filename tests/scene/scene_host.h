@@ -13,6 +13,7 @@
 #include "scene.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -59,13 +60,21 @@ std::string PlayScene(IOrvane* (*create)(), HWND window, const std::string& dir,
 // Plays every scene in turn; main's exit status: 0 when every scene's
 // answers were the render's.
 template <class Clock>
+// Plays the scenes, or those ORVANE_SCENES names (separated by spaces), in
+// their order: a capture played again holds only the scenes yet to agree.
 int PlayScenes(IOrvane* (*create)(), HWND window, const std::string& dir, Clock& clock)
 {
+    const char* chosen = getenv("ORVANE_SCENES");
+    const std::string only = chosen != nullptr ? " " + std::string(chosen) + " " : "";
     // The sound server drops what a new stream plays in its first second or
     // two: let three seconds of the clock pass before the first scene.
     clock.AwaitFrame(clock.Frames() + 3 * kSceneRate);
     int failed = 0;
+    size_t played = 0;
     for (const Scene& scene : Scenes()) {
+        if (!only.empty() && only.find(" " + std::string(scene.name) + " ") == std::string::npos)
+            continue;
+        ++played;
         std::string expected = ReadText(dir + "/" + scene.name + ".answers");
         if (expected.empty())
             expected = "(none)\n";
@@ -77,7 +86,7 @@ int PlayScenes(IOrvane* (*create)(), HWND window, const std::string& dir, Clock&
             ++failed;
         }
     }
-    printf("%d of %zu scenes differ\n", failed, Scenes().size());
+    printf("%d of %zu scenes differ\n", failed, played);
     return failed == 0 ? 0 : 1;
 }
 

@@ -1,0 +1,128 @@
+// Feeding a ring from a block that is being decoded.
+#include "sound_stream.h"
+
+#include "../loading/decode_job.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+CSoundStream::CSoundStream(CDSoundData* record, DWORD ringBytes, BYTE silence)
+    : m_record(record), m_ringBytes(ringBytes), m_silence(silence)
+{
+}
+
+DWORD CSoundStream::RingBytes(const WAVEFORMATEX& format)
+{
+    constexpr uint64_t kLargest = 16u << 20;
+    const uint64_t align = std::max<uint64_t>(format.nBlockAlign, 1);
+    const uint64_t bytes = std::min<uint64_t>(uint64_t(format.nSamplesPerSec) * 2 * align, kLargest);
+    return DWORD(std::max<uint64_t>(bytes / align, 4) * align);
+}
+
+void CSoundStream::Restart(bool loop)
+{
+    m_loop = loop;
+    m_written = 0;
+    m_played = 0;
+    m_cursor = 0;
+}
+
+void CSoundStream::Advance(IDirectSoundBuffer* ring)
+{
+    DWORD play = 0;
+    if (FAILED(ring->GetCurrentPosition(&play, nullptr)))
+        return;
+    play %= m_ringBytes;
+    m_played += (play + m_ringBytes - m_cursor) % m_ringBytes;
+    m_cursor = play;
+}
+
+bool CSoundStream::Write(IDirectSoundBuffer* ring, const BYTE* pcm, DWORD bytes)
+{
+    const DWORD offset = DWORD(m_written % m_ringBytes);
+    void* first = nullptr;
+    void* second = nullptr;
+    DWORD firstBytes = 0;
+    DWORD secondBytes = 0;
+    HRESULT locked = ring->Lock(offset, bytes, &first, &firstBytes, &second, &secondBytes, 0);
+    if (locked == DSERR_BUFFERLOST) {
+        ring->Restore();
+        locked = ring->Lock(offset, bytes, &first, &firstBytes, &second, &secondBytes, 0);
+    }
+    if (FAILED(locked))
+        return false;
+    // Asked within the ring's end: one region, unless the device splits it.
+    const DWORD head = std::min(firstBytes, bytes);
+    const DWORD tail = std::min(secondBytes, bytes - head);
+    if (pcm != nullptr) {
+        memcpy(first, pcm, head);
+        if (tail > 0)
+            memcpy(second, pcm + head, tail);
+    } else {
+        memset(first, m_silence, head);
+        if (tail > 0)
+            memset(second, m_silence, tail);
+    }
+    return SUCCEEDED(ring->Unlock(first, firstBytes, second, secondBytes));
+}
+
+bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
+{
+    Advance(ring);
+    // Behind the cursor only when this thread was kept from running for
+    // longer than the ring lasts: what could not be written in time is
+    // skipped, not played late.
+    m_written = std::max(m_written, m_played);
+    const DWORD align = std::max<DWORD>(m_record->m_format->nBlockAlign, 1);
+    const uint64_t target = m_played + m_ringBytes / 4 * 3 / align * align;
+    while (m_written < target) {
+        const uint64_t room = std::min<uint64_t>(target - m_written, m_ringBytes - m_written % m_ringBytes);
+        const BYTE* from = nullptr;  // silence
+        uint64_t count = room;
+        if (DecodeDone(m_record)) {
+            const uint64_t size = DecodedBytes(m_record);
+            if (m_loop && size > 0) {
+                from = m_record->m_pcm + m_written % size;
+                count = std::min(room, size - m_written % size);
+            } else if (m_written < size) {
+                from = m_record->m_pcm + m_written;
+                count = std::min(room, size - m_written);
+            }
+        } else {
+            const uint64_t ready = DecodedBytes(m_record);
+            if (m_written >= ready && wait) {
+                Sleep(1);
+                continue;
+            }
+            if (m_written >= ready) {
+                // Not decoded yet: silence meanwhile, where the cursor may
+                // come before the next feed, not what the ring held before.
+                const uint64_t kept = m_written;
+                bool written = true;
+                while (written && m_written < target) {
+                    const uint64_t piece = std::min<uint64_t>(target - m_written, m_ringBytes - m_written % m_ringBytes);
+                    written = Write(ring, nullptr, DWORD(piece));
+                    m_written += piece;
+                }
+                m_written = kept;
+                return written;
+            }
+            from = m_record->m_pcm + m_written;
+            count = std::min(room, ready - m_written);
+        }
+        if (!Write(ring, from, DWORD(count)))
+            return false;
+        m_written += count;
+    }
+    return true;
+}
+
+bool CSoundStream::Ended(IDirectSoundBuffer* ring)
+{
+    Advance(ring);
+    if (m_loop || !DecodeDone(m_record) || m_played < DecodedBytes(m_record))
+        return false;
+    ring->Stop();
+    return true;
+}

@@ -1,0 +1,80 @@
+// A sound heard while its decode goes on: a ring of two seconds, played
+// looping, written ahead of its play cursor from the record's block as far
+// as the block is decoded. The ring is written as a pure function of where
+// the sound stands, whoever writes it and whenever: a render that waits for
+// the decode before each step hears the very samples a whole buffer gives.
+#ifndef ORVANE_SOUND_STREAM_H
+#define ORVANE_SOUND_STREAM_H
+
+#include "../loading/sound_data.h"
+
+#include <windows.h>
+#include <dsound.h>
+
+#include <stdint.h>
+
+#include <atomic>
+
+// Keeps the thread that feeds rings and the host's calls off each other's
+// channels; held only for short work.
+class CFeedLock {
+public:
+    void Enter()
+    {
+        // A render waiting for a decode holds it for long: stop spinning.
+        for (int tries = 0; m_held.exchange(true, std::memory_order_acquire); ++tries)
+            Sleep(tries < 64 ? 0 : 1);
+    }
+    void Leave() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
+
+class CFeedHold {
+public:
+    explicit CFeedHold(CFeedLock& lock) : m_lock(lock) { m_lock.Enter(); }
+    ~CFeedHold() { m_lock.Leave(); }
+    CFeedHold(const CFeedHold&) = delete;
+    CFeedHold& operator=(const CFeedHold&) = delete;
+
+private:
+    CFeedLock& m_lock;
+};
+
+class CSoundStream {
+public:
+    CSoundStream(CDSoundData* record, DWORD ringBytes, BYTE silence);
+
+    // The ring's size for a sound's format: two seconds, in whole frames.
+    static DWORD RingBytes(const WAVEFORMATEX& format);
+
+    // From the sound's first byte again, the ring's cursor at 0.
+    void Restart(bool loop);
+    // Writes the ring ahead of its cursor, three quarters of it, with what
+    // is decoded, and silence past a sound played once. With wait, waits
+    // for the decode to reach that far; otherwise what is not decoded yet
+    // is silence for now, written over as soon as it is. False when the
+    // ring refuses to be written.
+    bool Feed(IDirectSoundBuffer* ring, bool wait);
+    // True once a sound played once has been heard to its end; the ring is
+    // then stopped.
+    bool Ended(IDirectSoundBuffer* ring);
+
+private:
+    // Brings m_played up to the ring's cursor.
+    void Advance(IDirectSoundBuffer* ring);
+    // Writes bytes at stream position m_written: from the block at pcm, or
+    // silence when pcm is null. False when the ring refuses.
+    bool Write(IDirectSoundBuffer* ring, const BYTE* pcm, DWORD bytes);
+
+    CDSoundData* m_record;
+    DWORD m_ringBytes;
+    BYTE m_silence;
+    bool m_loop = false;
+    uint64_t m_written = 0;  // stream bytes written into the ring
+    uint64_t m_played = 0;   // stream bytes the cursor has passed
+    DWORD m_cursor = 0;      // the ring's play cursor when last read
+};
+
+#endif

@@ -1,0 +1,303 @@
+// A long Ogg file's first play is heard at once: the load returns with its
+// start decoded and the decode going on, and what the engine plays meanwhile
+// is, sample for sample, what the whole sound plays.
+#include "loading/decode_job.h"
+#include "platform/al_device.h"
+#include "support/loopback_engine.h"
+#include "support/ogg_fixtures.h"
+#include "support/ogg_pages.h"
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using GranuleEdit = std::function<int64_t(int64_t granule, size_t page, size_t pages)>;
+
+// A fixture with each audio page's granule position edited, as a file.
+std::string EditedFixture(TempDir& dir, const char* fixture, const char* name, const GranuleEdit& edit)
+{
+    Bytes stream = ReadAll(Fixture(fixture));
+    if (edit) {
+        const std::vector<COggPage> pages = OggPages(stream);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const int64_t granule = Granule(stream, pages[i]);
+            if (granule > 0)
+                SetGranule(stream, pages[i], edit(granule, i, pages.size()));
+        }
+    }
+    return dir.Write(name, stream);
+}
+
+struct CStreamCase {
+    const char* what;
+    const char* fixture;
+    GranuleEdit edit;
+};
+
+// Clean streams, whose segments meet, and streams whose decode goes to the
+// linear decode after it began: a hole, seams that do not meet, a claimed
+// end before the real one.
+const CStreamCase kStreams[] = {
+    {"clean stereo", "long10s.ogg", nullptr},
+    {"clean mono at 22050 Hz", "mono6s.ogg", nullptr},
+    {"shorter than the ring", "stereo1.2s.ogg", nullptr},
+    {"a missing page", "damaged.ogg", nullptr},
+    {"+100,000 in the second half", "long10s.ogg",
+     [](int64_t g, size_t, size_t) { return g > 220500 ? g + 100000 : g; }},
+    {"the last at 400,000", "long10s.ogg", [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }},
+};
+
+TEST(FirstPlayLoad, BeginsWithFinalBytesAndEndsAsTheWholeLoad)
+{
+    TempDir dir;
+    for (const CStreamCase& c : kStreams) {
+        SCOPED_TRACE(c.what);
+        const std::string path = EditedFixture(dir, c.fixture, "sound.ogg", c.edit);
+        CDSoundData whole;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+        CDSoundData begun;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
+        ASSERT_NE(begun.m_job, nullptr) << "returned before the decode ended";
+        ASSERT_EQ(memcmp(begun.m_format, whole.m_format, 18), 0);
+        // Whatever is said to be decoded is already the sound's own bytes.
+        for (DWORD ready = 0, seen = 0; !DecodeDone(&begun); seen = ready) {
+            ready = DecodedBytes(&begun);
+            ASSERT_GE(ready, seen);
+            ASSERT_LE(ready, whole.m_pcmSize);
+            ASSERT_EQ(memcmp(begun.m_pcm, whole.m_pcm, ready), 0) << ready;
+        }
+        FinishDecode(&begun);
+        EXPECT_EQ(begun.m_job, nullptr);
+        ASSERT_EQ(begun.m_pcmSize, whole.m_pcmSize);
+        EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, whole.m_pcmSize), 0);
+    }
+    // A short sound is decoded whole at once, as before.
+    CDSoundData effect;
+    ASSERT_TRUE(LoadSoundFile(Fixture("mono22050.ogg").c_str(), &effect, true));
+    EXPECT_EQ(effect.m_job, nullptr);
+}
+
+// The file may go, or another take its name, as soon as the load returns:
+// the decode that goes on reads the bytes the load read.
+TEST(FirstPlayLoad, TheFileMayGoOrBeReplacedOnceTheLoadReturns)
+{
+    TempDir dir;
+    for (const char* fixture : {"long10s.ogg", "damaged.ogg"}) {
+        for (bool removed : {true, false}) {
+            SCOPED_TRACE(std::string(fixture) + (removed ? ", removed" : ", replaced"));
+            const std::string path = dir.Write("sound.ogg", ReadAll(Fixture(fixture)));
+            const std::string other = dir.Write("other.ogg", ReadAll(Fixture("mono6s.ogg")));
+            CDSoundData whole;
+            ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+            CDSoundData begun;
+            ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
+            ASSERT_NE(begun.m_job, nullptr);
+            ASSERT_EQ(removed ? remove(path.c_str()) : rename(other.c_str(), path.c_str()), 0);
+            FinishDecode(&begun);
+            ASSERT_EQ(begun.m_pcmSize, whole.m_pcmSize);
+            EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, whole.m_pcmSize), 0);
+        }
+    }
+}
+
+// A record destroyed while its decode goes on waits for it: nothing leaks,
+// nothing writes freed memory (the sanitizers watch both).
+TEST(FirstPlayLoad, ARecordDestroyedAtOnceWaitsForItsDecode)
+{
+    for (int i = 0; i < 20; ++i) {
+        CDSoundData begun;
+        ASSERT_TRUE(LoadSoundFile(Fixture("long10s.ogg").c_str(), &begun, true));
+    }
+}
+
+enum class Call { Background, BackgroundLoop, Effect, EffectLoop, BackgroundVolume, StopBackground, StopEffects };
+
+struct Step {
+    DWORD frames;  // rendered before the call
+    Call call;
+    int volume;
+};
+
+// The calls of a game on its long sound: the first play and a second one
+// while the decode goes on, volumes, a restart, a loop past the end, a
+// channel taken over, stops.
+const Step kSteps[] = {
+    {0, Call::Background, 0},
+    {4410, Call::Effect, 0},
+    {30000, Call::BackgroundVolume, -600},
+    {44100, Call::EffectLoop, 0},
+    {20000, Call::Background, 0},
+    {90000, Call::StopEffects, 0},
+    {10000, Call::BackgroundLoop, 0},
+    {12 * 44100, Call::Effect, 0},
+    {44100, Call::StopBackground, 0},
+    {22050, Call::Background, 0},
+    {11 * 44100, Call::StopEffects, 0},
+};
+
+// With rings on buffers that hand out OpenAL's storage, and without them
+// where the device makes none (the play then waits for the decode).
+class FirstPlay : public LoopbackEngine, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        al_layer::AllowMapBuffer(GetParam());
+        LoopbackEngine::SetUp();
+    }
+    void TearDown() override
+    {
+        LoopbackEngine::TearDown();
+        al_layer::AllowMapBuffer(true);
+    }
+
+    // Renders the steps on engine, recording what IsBackgroundPlaying says
+    // after each.
+    std::vector<float> RenderSteps(COrvane* engine, const std::string& path, std::vector<bool>& playing)
+    {
+        std::vector<float> mix;
+        for (const Step& step : kSteps) {
+            std::vector<float> block(size_t(step.frames) * 2);
+            EXPECT_TRUE(OrvaneRenderEngine(engine, block.data(), step.frames));
+            mix.insert(mix.end(), block.begin(), block.end());
+            playing.push_back(engine->IsBackgroundPlaying());
+            switch (step.call) {
+            case Call::Background: EXPECT_TRUE(engine->PlayBackgroundFile(path.c_str(), false)); break;
+            case Call::BackgroundLoop: EXPECT_TRUE(engine->PlayBackgroundFile(path.c_str(), true)); break;
+            case Call::Effect: EXPECT_TRUE(engine->PlayEffectFile(path.c_str(), false)); break;
+            case Call::EffectLoop: EXPECT_TRUE(engine->PlayEffectFile(path.c_str(), true)); break;
+            case Call::BackgroundVolume: engine->SetBackgroundVolume(step.volume); break;
+            case Call::StopBackground: engine->StopBackground(); break;
+            case Call::StopEffects: engine->StopAllEffects(); break;
+            }
+            if (&step == &kSteps[0])
+                m_firstPlayStreams = engine->m_backgroundChannel.m_stream != nullptr;
+        }
+        std::vector<float> tail(44100 * 2);
+        EXPECT_TRUE(OrvaneRenderEngine(engine, tail.data(), 44100));
+        mix.insert(mix.end(), tail.begin(), tail.end());
+        return mix;
+    }
+
+    bool m_firstPlayStreams = false;  // the first step played from a ring
+};
+
+TEST_P(FirstPlay, RendersWhatTheWholeSoundRenders)
+{
+    for (const CStreamCase& c : kStreams) {
+        SCOPED_TRACE(c.what);
+        const std::string path = EditedFixture(m_dir, c.fixture, "sound.ogg", c.edit);
+        std::vector<bool> streamedPlaying;
+        const std::vector<float> streamed = RenderSteps(m_engine, path, streamedPlaying);
+        EXPECT_EQ(m_firstPlayStreams, GetParam()) << "a ring where the device makes one";
+
+        // The same calls on an engine that holds the whole sound before
+        // they begin: loaded by a play that is stopped at once, its decode
+        // then waited for.
+        auto* whole = static_cast<COrvane*>(CreateOrvane());
+        ASSERT_TRUE(whole->Initialize(TestWindow()));
+        ASSERT_TRUE(whole->PlayEffectFile(path.c_str(), false));
+        whole->StopAllEffects();
+        ASSERT_EQ(whole->m_sounds.GetSize(), 1);
+        FinishDecode(whole->m_sounds.GetAt(0));
+        std::vector<bool> wholePlaying;
+        const std::vector<float> expected = RenderSteps(whole, path, wholePlaying);
+        EXPECT_FALSE(m_firstPlayStreams);
+        whole->Release();
+
+        EXPECT_EQ(streamedPlaying, wholePlaying);
+        ASSERT_EQ(streamed.size(), expected.size());
+        size_t differing = 0;
+        size_t first = expected.size();
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (streamed[i] != expected[i] && differing++ == 0)
+                first = i;
+        }
+        EXPECT_EQ(differing, 0u) << "of " << expected.size() << " samples, the first at frame " << first / 2;
+
+        // A fresh engine for the next sound, whose key is the same.
+        m_engine->Release();
+        m_engine = static_cast<COrvane*>(CreateOrvane());
+        ASSERT_TRUE(m_engine->Initialize(TestWindow()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, FirstPlay, ::testing::Bool());
+
+// The real-time test plays on OpenAL Soft's null driver, which needs no sound
+// card; it is chosen before the process opens its first device, unless the
+// environment names a driver already.
+const bool g_nullDriver = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
+
+int CountThreads()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* task = readdir(tasks))
+            count += task->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Released while its decode goes on and its ring plays: the engine waits
+// for the decode and leaves no thread behind.
+TEST_F(LoopbackEngine, ReleasedWhileItsFirstPlayDecodesLeavesNothingBehind)
+{
+    const int before = CountThreads();
+    for (int i = 0; i < 10; ++i) {
+        auto* engine = static_cast<COrvane*>(CreateOrvane());
+        ASSERT_TRUE(engine->Initialize(TestWindow()));
+        ASSERT_TRUE(engine->PlayBackgroundFile(Fixture("long10s.ogg").c_str(), i % 2 == 0));
+        ASSERT_TRUE(engine->PlayEffectFile(Fixture("long10s.ogg").c_str(), false));
+        std::vector<float> out(441 * 2);
+        if (i >= 5) {
+            ASSERT_TRUE(OrvaneRenderEngine(engine, out.data(), 441));
+        }
+        engine->Release();
+    }
+    EXPECT_EQ(CountThreads(), before);
+}
+
+// In real time, on OpenAL Soft's null driver: the ring's thread feeds while
+// the host plays, stops, asks and replays, and goes when no ring plays.
+TEST(FirstPlayInRealTime, TheRingsThreadFeedsBesideTheHostAndGoes)
+{
+    ASSERT_TRUE(g_nullDriver);
+    // A thread sanitizer starts a thread of its own with the process's second.
+    std::thread([] {}).join();
+    const int before = CountThreads();
+    auto* engine = static_cast<COrvane*>(CreateOrvane());
+    ASSERT_TRUE(engine->Initialize(nullptr));
+    const int withDevice = CountThreads();
+    const std::string path = Fixture("long10s.ogg");
+    ASSERT_TRUE(engine->PlayBackgroundFile(path.c_str(), true));
+    ASSERT_NE(engine->m_backgroundChannel.m_stream, nullptr);
+    for (int i = 0; i < 30; ++i) {
+        Sleep(10);
+        EXPECT_TRUE(engine->IsBackgroundPlaying()) << i;
+        if (i % 10 == 5) {
+            EXPECT_TRUE(engine->PlayEffectFile(path.c_str(), false));
+        }
+        engine->SetBackgroundVolume(-100 * i);
+    }
+    engine->StopAllEffects();
+    engine->StopBackground();
+    EXPECT_FALSE(engine->IsBackgroundPlaying());
+    // With no ring playing the thread ends by itself.
+    for (int i = 0; i < 200 && CountThreads() > withDevice; ++i)
+        Sleep(10);
+    EXPECT_EQ(CountThreads(), withDevice);
+    ASSERT_TRUE(engine->PlayBackgroundFile(path.c_str(), false));
+    Sleep(50);
+    EXPECT_TRUE(engine->IsBackgroundPlaying());
+    engine->Release();
+    EXPECT_EQ(CountThreads(), before);
+}
+
+}  // namespace
