@@ -5,7 +5,6 @@
 #include "platform/al_storage.h"
 #include "platform/module_counting.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
@@ -29,17 +28,6 @@ using Engine = LoopbackEngine;
 // needs no sound card. It is chosen before the process opens its first
 // device, unless the environment names a driver already.
 const bool g_nullDriver = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
-
-int CountThreads()
-{
-    int threads = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* task = readdir(tasks))
-            threads += task->d_name[0] != '.';
-        closedir(tasks);
-    }
-    return threads;
-}
 
 // Buffers are made afresh for every play, so a channel's sound is told by
 // its length: a short sound has ended where a long one still plays.

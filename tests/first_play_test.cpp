@@ -2,12 +2,10 @@
 // start decoded and the decode going on, and what the engine plays meanwhile
 // is, sample for sample, what the whole sound plays.
 #include "loading/decode_job.h"
-#include "platform/al_device.h"
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
 #include "support/ogg_pages.h"
 
-#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,14 +21,8 @@ using GranuleEdit = std::function<int64_t(int64_t granule, size_t page, size_t p
 std::string EditedFixture(TempDir& dir, const char* fixture, const char* name, const GranuleEdit& edit)
 {
     Bytes stream = ReadAll(Fixture(fixture));
-    if (edit) {
-        const std::vector<COggPage> pages = OggPages(stream);
-        for (size_t i = 0; i < pages.size(); ++i) {
-            const int64_t granule = Granule(stream, pages[i]);
-            if (granule > 0)
-                SetGranule(stream, pages[i], edit(granule, i, pages.size()));
-        }
-    }
+    if (edit)
+        EditGranules(stream, edit);
     return dir.Write(name, stream);
 }
 
@@ -143,19 +135,8 @@ const Step kSteps[] = {
 
 // With rings on buffers that hand out OpenAL's storage, and without them
 // where the device makes none (the play then waits for the decode).
-class FirstPlay : public LoopbackEngine, public ::testing::WithParamInterface<bool> {
+class FirstPlay : public MapBufferEngine {
 protected:
-    void SetUp() override
-    {
-        al_layer::AllowMapBuffer(GetParam());
-        LoopbackEngine::SetUp();
-    }
-    void TearDown() override
-    {
-        LoopbackEngine::TearDown();
-        al_layer::AllowMapBuffer(true);
-    }
-
     // Renders the steps on engine, recording what IsBackgroundPlaying says
     // after each.
     std::vector<float> RenderSteps(COrvane* engine, const std::string& path, std::vector<bool>& playing)
@@ -233,17 +214,6 @@ INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, FirstPlay, ::testing::Bool());
 // card; it is chosen before the process opens its first device, unless the
 // environment names a driver already.
 const bool g_nullDriver = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
-
-int CountThreads()
-{
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* task = readdir(tasks))
-            count += task->d_name[0] != '.';
-        closedir(tasks);
-    }
-    return count;
-}
 
 // Released while its decode goes on and its ring plays: the engine waits
 // for the decode and leaves no thread behind.

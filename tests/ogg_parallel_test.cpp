@@ -178,13 +178,8 @@ TEST(ParallelDecode, SegmentsThatDoNotMeetGiveWayToTheLinearDecode)
         SCOPED_TRACE(c.what);
         Bytes stream = ReadAll(Fixture(c.fixture));
         ASSERT_FALSE(stream.empty());
-        const std::vector<COggPage> pages = OggPages(stream);
-        ASSERT_GT(pages.size(), 3u);
-        for (size_t i = 0; i < pages.size(); ++i) {
-            const int64_t granule = Granule(stream, pages[i]);
-            if (granule > 0)  // the headers' 0 and a page without an end's -1 stay
-                SetGranule(stream, pages[i], c.edit(granule, i, pages.size()));
-        }
+        ASSERT_GT(OggPages(stream).size(), 3u);
+        EditGranules(stream, c.edit);
         CDSoundData linear;
         ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 1, &linear));
         const int64_t claimed = ClaimedFrames(stream);

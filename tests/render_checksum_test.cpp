@@ -4,7 +4,6 @@
 // the wrong place, or a fill that is one frame off, changes the checksum.
 #include "support/loopback_engine.h"
 
-#include "platform/al_device.h"
 
 #include <math.h>
 #include <string.h>
@@ -45,19 +44,7 @@ struct Step {
 };
 
 // On buffers that hand out OpenAL's own storage, and on buffers that upload.
-class FixedScene : public LoopbackEngine, public ::testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override
-    {
-        al_layer::AllowMapBuffer(GetParam());
-        LoopbackEngine::SetUp();
-    }
-    void TearDown() override
-    {
-        LoopbackEngine::TearDown();
-        al_layer::AllowMapBuffer(true);
-    }
-};
+using FixedScene = MapBufferEngine;
 
 TEST_P(FixedScene, RendersTheSamplesItAlwaysHas)
 {

@@ -3,10 +3,13 @@
 #define ORVANE_TEST_LOOPBACK_ENGINE_H
 
 #include "engine/orvane.h"
+#include "platform/al_device.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
 
 #include <orvane_loopback.h>
+
+#include <dirent.h>
 
 #include <gtest/gtest.h>
 
@@ -77,5 +80,33 @@ protected:
     TempDir m_dir;
     COrvane* m_engine = nullptr;
 };
+
+// A loopback engine on buffers that hand out OpenAL's own storage (true)
+// and on buffers that upload (false).
+class MapBufferEngine : public LoopbackEngine, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        al_layer::AllowMapBuffer(GetParam());
+        LoopbackEngine::SetUp();
+    }
+    void TearDown() override
+    {
+        LoopbackEngine::TearDown();
+        al_layer::AllowMapBuffer(true);
+    }
+};
+
+// The threads this process runs.
+inline int CountThreads()
+{
+    int threads = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* task = readdir(tasks))
+            threads += task->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return threads;
+}
 
 #endif

@@ -69,4 +69,17 @@ inline void SetGranule(Bytes& stream, const COggPage& page, int64_t granule)
         header[22 + i] = uint8_t(crc >> (8 * i));
 }
 
+// Gives each audio page the granule position edit(granule, page, pages)
+// returns; the headers' 0 and a page without an end's -1 stay.
+template <class Edit>
+void EditGranules(Bytes& stream, const Edit& edit)
+{
+    const std::vector<COggPage> pages = OggPages(stream);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const int64_t granule = Granule(stream, pages[i]);
+        if (granule > 0)
+            SetGranule(stream, pages[i], edit(granule, i, pages.size()));
+    }
+}
+
 #endif
