@@ -107,7 +107,7 @@ bool CDSoundBuffer::Stream(IDirectSound* device, CDSoundData* sound)
     DSBUFFERDESC desc;
     memset(&desc, 0, sizeof desc);
     desc.dwSize = sizeof desc;
-    desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
+    desc.dwFlags = CSoundStream::kRingFlags;
     desc.dwBufferBytes = ringBytes;
     desc.lpwfxFormat = sound->m_format;
     if (FAILED(device->CreateSoundBuffer(&desc, &m_buffer, nullptr))) {

@@ -76,18 +76,19 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
     m_written = std::max(m_written, m_played);
     const DWORD align = std::max<DWORD>(m_record->m_format->nBlockAlign, 1);
     const uint64_t target = m_played + m_ringBytes / 4 * 3 / align * align;
+    // What may be written at once: up to the target, within the ring's end.
+    auto room = [&] { return std::min<uint64_t>(target - m_written, m_ringBytes - m_written % m_ringBytes); };
     while (m_written < target) {
-        const uint64_t room = std::min<uint64_t>(target - m_written, m_ringBytes - m_written % m_ringBytes);
         const BYTE* from = nullptr;  // silence
-        uint64_t count = room;
+        uint64_t count = room();
         if (DecodeDone(m_record)) {
             const uint64_t size = DecodedBytes(m_record);
             if (m_loop && size > 0) {
                 from = m_record->m_pcm + m_written % size;
-                count = std::min(room, size - m_written % size);
+                count = std::min(count, size - m_written % size);
             } else if (m_written < size) {
                 from = m_record->m_pcm + m_written;
-                count = std::min(room, size - m_written);
+                count = std::min(count, size - m_written);
             }
         } else {
             const uint64_t ready = DecodedBytes(m_record);
@@ -101,7 +102,7 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
                 const uint64_t kept = m_written;
                 bool written = true;
                 while (written && m_written < target) {
-                    const uint64_t piece = std::min<uint64_t>(target - m_written, m_ringBytes - m_written % m_ringBytes);
+                    const uint64_t piece = room();
                     written = Write(ring, nullptr, DWORD(piece));
                     m_written += piece;
                 }
@@ -109,7 +110,7 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
                 return written;
             }
             from = m_record->m_pcm + m_written;
-            count = std::min(room, ready - m_written);
+            count = std::min(count, ready - m_written);
         }
         if (!Write(ring, from, DWORD(count)))
             return false;

@@ -48,6 +48,8 @@ public:
 
     // The ring's size for a sound's format: two seconds, in whole frames.
     static DWORD RingBytes(const WAVEFORMATEX& format);
+    // The flags a ring is made with: not static, written while it plays.
+    static constexpr DWORD kRingFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
 
     // From the sound's first byte again, the ring's cursor at 0.
     void Restart(bool loop);

@@ -3,7 +3,6 @@
 #include "ogg_job.h"
 #include "ogg_segments.h"
 
-
 #include <string.h>
 
 #include <algorithm>
@@ -54,14 +53,18 @@ bool TakeFileIntoMemory(CDecodeJob& job)
     auto* source = static_cast<SoundSource*>(job.m_first->datasource);
     auto* file = static_cast<FILE*>(source->m_stream);
     const long position = ftell(file);
+    if (position < 0)
+        return false;
     long size = source->m_size;
     if (size == 0 && fseek(file, 0, SEEK_END) == 0)
         size = ftell(file);
-    if (position < 0 || size < 1 || size > INT32_MAX || fseek(file, 0, SEEK_SET) != 0)
-        return false;
-    job.m_bytes.reset(new (std::nothrow) BYTE[size_t(size)]);
-    const size_t got = job.m_bytes != nullptr ? fread(job.m_bytes.get(), 1, size_t(size), file) : 0;
+    size_t got = 0;
+    if (size > 0 && size <= INT32_MAX && fseek(file, 0, SEEK_SET) == 0) {
+        job.m_bytes.reset(new (std::nothrow) BYTE[size_t(size)]);
+        got = job.m_bytes != nullptr ? fread(job.m_bytes.get(), 1, size_t(size), file) : 0;
+    }
     if (got == 0 || position > long(got)) {
+        // The decoder reads on from its file, where it stood.
         job.m_bytes.reset();
         fseek(file, position, SEEK_SET);
         return false;

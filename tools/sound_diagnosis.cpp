@@ -185,7 +185,7 @@ HRESULT AskDevice(IDirectSound* device, const CDSoundData& sound)
     desc.dwBufferBytes = sound.m_pcmSize;
     if (sound.m_pcmSize == 0) {
         // Its decode goes on, and it plays from a ring meanwhile: ask for one.
-        desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLVOLUME;
+        desc.dwFlags = CSoundStream::kRingFlags;
         desc.dwBufferBytes = CSoundStream::RingBytes(*sound.m_format);
     }
     desc.lpwfxFormat = sound.m_format;
