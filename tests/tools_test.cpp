@@ -2,8 +2,10 @@
 // orvane-play --render run on files whose format the device refuses, or that
 // cannot be loaded, and on good ones, and on the sound resources of a
 // Windows program's file. --render never loses a file, every tool answers
-// --help, and Ctrl-C ends a play with 130.
+// --help, and Ctrl-C ends a play with 130. --render writes regular files
+// only; files of any size are judged in bounded memory.
 #include "engine/IOrvane.h"
+#include "support/ogg_fixtures.h"
 #include "support/pe_builder.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
@@ -70,6 +72,15 @@ struct ToolCase {
     const char* playSays;  // in what orvane-play --render prints
 };
 
+// One whole Ogg page (its checksum unchecked by the tools) holding packet.
+Bytes OggPage(const Bytes& packet)
+{
+    Bytes page = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    page.push_back(uint8_t(packet.size()));
+    page.insert(page.end(), packet.begin(), packet.end());
+    return page;
+}
+
 std::vector<ToolCase> Cases()
 {
     const Bytes some = PcmBody(4000);
@@ -91,8 +102,10 @@ std::vector<ToolCase> Cases()
          "\"fmt \" chunk is 12 bytes", 1, "fewer than the 14"},
         {"not a sound", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, 1,
          "neither RIFF WAVE nor Ogg Vorbis", 1, "neither RIFF WAVE nor Ogg Vorbis"},
-        {"Ogg without Vorbis", Bytes{'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}, 1,
-         "the Ogg Vorbis decoder refused the stream", 1, "decoder refused"},
+        {"Ogg without Vorbis", OggPage({'\x01', 't', 'h', 'e', 'o', 'r', 'a'}), 1,
+         "an Ogg stream that holds no Vorbis audio", 1, "holds no Vorbis audio"},
+        {"an Ogg page cut short", Bytes{'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}, 1,
+         "cut short at byte 18, inside its Vorbis headers", 1, "cut short at byte 18"},
         {"extensible float", RiffBuilder().Chunk("fmt ", Extensible(3, 2, 32)).Data(8000).Build(), 0,
          "extensible (IEEE float), 2 channels", 0, "rendered"},
         {"plain PCM", RiffBuilder().Fmt(2, 44100, 16).Data(8000).Build(), 0, "PCM, 2 channels, 44100 Hz, 16 bits",
