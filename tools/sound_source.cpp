@@ -7,10 +7,18 @@
 #include "tools/sound_diagnosis.h"
 #include "tools/tool_system.h"
 
+#include <ctype.h>
 #include <string.h>
-#include <strings.h>
 
 namespace {
+
+bool SameLetters(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (toupper(static_cast<unsigned char>(*a)) != toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
 
 // Windows knows its standard resource types by number alone: a type written
 // "RCDATA" is one of that name, which no resource compiler makes of RT_RCDATA.
@@ -28,10 +36,10 @@ const char* StandardTypeNumber(const std::string& type)
         {"MANIFEST", "#24"},
     };
     const char* name = type.c_str();
-    if (strncasecmp(name, "RT_", 3) == 0)
+    if (type.size() > 3 && SameLetters(type.substr(0, 3).c_str(), "RT_"))
         name += 3;
     for (const auto& standard : kTypes)
-        if (strcasecmp(name, standard.name) == 0)
+        if (SameLetters(name, standard.name))
             return standard.number;
     return nullptr;
 }
