@@ -502,6 +502,7 @@ TEST(Tools, DiagnosesSayWhatIsTrue)
     Bytes cutWave = click;
     cutWave.resize(4000);
     dir.Write("cut.wav", cutWave);
+    dir.Write("short-riff.wav", RiffBuilder().Fmt(1, 8000, 16).Data(4000).BuildClaiming(4 + 24 + 8 + 1000));
     Bytes cutOgg = ReadAll(Fixture("stereo44100.ogg"));
     ASSERT_GT(cutOgg.size(), 3000u);
     cutOgg.resize(3000);
@@ -528,6 +529,8 @@ TEST(Tools, DiagnosesSayWhatIsTrue)
     };
     const Case cases[] = {
         {"a WAVE cut short", info + "cut.wav", 0, {"cut.wav: cut short: its \"data\" chunk claims 8000 bytes and holds 3956"}},
+        {"a RIFF size too small, the file whole", info + "short-riff.wav", 0,
+         {"runs past the end its RIFF header gives: 1000 of its 4000 bytes play"}},
         {"an Ogg cut at 3000 bytes", info + "cut.ogg", 1, {"cut short at byte 3000, inside its Vorbis headers"}},
         {"a program file cut short", info + "cut.exe", 1,
          {"4 sound resources", "cut.exe:WAVE/D: cannot be loaded: its bytes lie past the end of cut.exe"}},

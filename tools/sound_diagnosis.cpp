@@ -14,6 +14,18 @@
 #include <memory>
 #include <vector>
 
+std::string DescribeSize(uint64_t bytes)
+{
+    char text[48];
+    if (bytes >= (uint64_t(1) << 30))
+        snprintf(text, sizeof text, "%.1f GiB", double(bytes) / double(uint64_t(1) << 30));
+    else if (bytes >= (uint64_t(1) << 20))
+        snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(uint64_t(1) << 20));
+    else
+        snprintf(text, sizeof text, "%llu bytes", (unsigned long long)bytes);
+    return text;
+}
+
 namespace {
 
 constexpr WORD kExtensible = 0xFFFE;
@@ -75,7 +87,8 @@ struct CWaveWalk {
     uint8_t m_formatBytes[64] = {};  // its first bytes, zeros after the file's end
     bool m_haveData = false;
     uint64_t m_dataClaim = 0;
-    uint64_t m_dataHeld = 0;
+    uint64_t m_dataHeld = 0;     // of it, what lies inside the image
+    bool m_dataInFile = false;   // whether the file holds all it claims
 };
 
 std::string PrintableForm(const char* form)
@@ -113,6 +126,7 @@ bool WalkWave(const CSoundBytes& bytes, CWaveWalk& walk)
             walk.m_haveData = true;
             walk.m_dataClaim = size;
             walk.m_dataHeld = std::min(size, walk.m_end - body);
+            walk.m_dataInFile = body <= bytes.Size() && size <= bytes.Size() - body;
         }
         if (walk.m_haveFormat && walk.m_haveData)
             break;
@@ -141,17 +155,6 @@ bool FormatFits(const CWaveWalk& walk, uint64_t readable)
     return need <= readable;
 }
 
-std::string DescribeSizeIn(uint64_t bytes)
-{
-    char text[48];
-    if (bytes >= (uint64_t(1) << 30))
-        snprintf(text, sizeof text, "%.1f GiB", double(bytes) / double(uint64_t(1) << 30));
-    else if (bytes >= (uint64_t(1) << 20))
-        snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(uint64_t(1) << 20));
-    else
-        snprintf(text, sizeof text, "%llu bytes", (unsigned long long)bytes);
-    return text;
-}
 
 std::string WhyWaveFails(const CSoundBytes& bytes)
 {
@@ -182,7 +185,7 @@ std::string WhyWaveFails(const CSoundBytes& bytes)
     if (!FormatFits(walk, readable))
         return "its \"fmt \" chunk runs past the end of the file";
     if (bytes.IsFile())
-        return "its " + DescribeSizeIn(walk.m_end) + " do not fit in the memory a sound may take";
+        return "its " + DescribeSize(walk.m_end) + " do not fit in the memory a sound may take";
     return "out of memory";
 }
 
@@ -255,7 +258,7 @@ const char* OggError(int code)
 std::string WhyOggFails(const CSoundBytes& bytes)
 {
     if (bytes.Size() > kLargestOggFile)
-        return "an Ogg file of " + DescribeSizeIn(bytes.Size()) + ", more than the 2 GiB (2147483647 bytes) the decoder reads";
+        return "an Ogg file of " + DescribeSize(bytes.Size()) + ", more than the 2 GiB (2147483647 bytes) the decoder reads";
     COggWalk walk;
     WalkOgg(bytes, walk);
     if (walk.m_pages == 0 && !walk.m_cut)
@@ -313,6 +316,9 @@ std::string CutShort(const CSoundBytes& bytes)
         CWaveWalk walk;
         if (!WalkWave(bytes, walk) || !walk.m_haveData || walk.m_dataHeld >= walk.m_dataClaim)
             return "";
+        if (walk.m_dataInFile)  // a RIFF size that is too small, not a cut file
+            return "its \"data\" chunk runs past the end its RIFF header gives: " +
+                   std::to_string(walk.m_dataHeld) + " of its " + std::to_string(walk.m_dataClaim) + " bytes play";
         return "cut short: its \"data\" chunk claims " + std::to_string(walk.m_dataClaim) + " bytes and holds " +
                std::to_string(walk.m_dataHeld) + "; what is there plays";
     }
@@ -346,11 +352,6 @@ std::string StoredWaveFormat(const CSoundBytes& bytes)
 }
 
 }  // namespace
-
-std::string DescribeSize(uint64_t bytes)
-{
-    return DescribeSizeIn(bytes);
-}
 
 std::string FormatTagName(const WAVEFORMATEX& format)
 {
