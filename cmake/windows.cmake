@@ -76,6 +76,9 @@ target_include_directories(replay_win32 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_options(replay_win32 PRIVATE -static -static-libgcc -static-libstdc++)
 set_target_properties(replay_win32 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
+# orvane-info.exe and orvane-play.exe, installed to bin/.
+add_subdirectory(tools)
+
 if(ORVANE_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
