@@ -24,7 +24,7 @@ set(notices
 if(WIN32)
   # libsndfile is compiled in whole: its ALAC codec is under Apache 2.0, its
   # GSM 6.10 codec's notice asks to be kept, and Sun asks for credit for
-  # the G.72x codecs. The DLL also links GCC's runtime (libgcc, libstdc++:
+  # the G.72x codecs; Debian's copyright file gives each file's terms. The DLL also links GCC's runtime (libgcc, libstdc++:
   # the GPL with the GCC Runtime Library Exception) and the mingw-w64
   # runtime's startup, printf and maths code (ZPL 2.1, Lucent's and others'
   # notices), whose terms Debian's copyright files hold in full.
@@ -36,6 +36,7 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/SOURCE.txt.in ${CMAKE_BINARY_DIR}/SOURCE.txt @ONLY)
   list(APPEND notices
     ${ORVANE_DECODER_SOURCES}/libsndfile/COPYING libsndfile-COPYING
+    ${ORVANE_DECODER_SOURCES}/libsndfile-debian/debian/copyright libsndfile-copyright
     ${ORVANE_DECODER_SOURCES}/libsndfile/src/ALAC/LICENSE libsndfile-ALAC-LICENSE
     ${ORVANE_DECODER_SOURCES}/libsndfile/src/GSM610/COPYRIGHT libsndfile-GSM610-COPYRIGHT
     ${ORVANE_DECODER_SOURCES}/libsndfile/src/G72x/README.original libsndfile-G72x-README

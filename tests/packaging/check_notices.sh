@@ -31,6 +31,7 @@ case "$system" in
       "licenses/libvorbisidec-COPYING|$xiph"
       "licenses/libogg-COPYING|$xiph"
       "licenses/libsndfile-COPYING|Version 2.1, February 1999"
+      "licenses/libsndfile-copyright|Files: src/GSM610/*"
       "licenses/libsndfile-ALAC-LICENSE|Version 2.0, January 2004"
       "licenses/libsndfile-GSM610-COPYRIGHT|Copyright 1992, 1993, 1994 by Jutta Degener and Carsten Bormann,"
       "licenses/libsndfile-G72x-README|This source code is released by Sun Microsystems, Inc. to the public domain."
