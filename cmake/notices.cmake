@@ -23,11 +23,12 @@ set(notices
   ${ORVANE_DECODER_SOURCES}/libogg/COPYING libogg-COPYING)
 if(WIN32)
   # libsndfile is compiled in whole: its ALAC codec is under Apache 2.0, its
-  # GSM 6.10 codec's notice asks to be kept, and Sun asks for credit for
-  # the G.72x codecs; Debian's copyright file gives each file's terms. The DLL also links GCC's runtime (libgcc, libstdc++:
-  # the GPL with the GCC Runtime Library Exception) and the mingw-w64
-  # runtime's startup, printf and maths code (ZPL 2.1, Lucent's and others'
-  # notices), whose terms Debian's copyright files hold in full.
+  # GSM 6.10 codec's notice asks to be kept, Sun asks for credit for the
+  # G.72x codecs, and Debian's copyright file gives each file's terms. The
+  # DLL also links GCC's runtime (libgcc, libstdc++: the GPL with the GCC
+  # Runtime Library Exception) and the mingw-w64 runtime's startup, printf
+  # and maths code (ZPL 2.1, Lucent's and others' notices), whose terms
+  # Debian's copyright files hold in full.
   set(ORVANE_GCC_COPYRIGHT /usr/share/doc/gcc-mingw-w64-base/copyright CACHE FILEPATH
     "Debian's copyright file of the mingw-w64 GCC (its runtime libraries' licence)")
   string(REPLACE "_" "-" mingw_arch ${CMAKE_SYSTEM_PROCESSOR})
