@@ -6,6 +6,7 @@
 #include "ogg_routes.h"
 #include "ogg_segments.h"
 #include "ogg_source.h"
+#include "ogg_tail.h"
 
 #include <limits.h>
 
@@ -64,10 +65,18 @@ bool DecodeOggStream(std::unique_ptr<OggVorbis_File>& decoder, const OggOrigin& 
         return false;
     }
     int64_t written = 0;
-    if (inParts && DecodeInSegments(origin, frames, int(channels), parts, record->m_pcm))
-        written = claimed;
-    else
+    if (inParts && DecodeInSegments(origin, frames, int(channels), parts, record->m_pcm)) {
+        written = claimed;  // the parts met the stream's end right there
+    } else {
         written = DecodeLinearly(decoder.get(), record->m_pcm, capacity, channels, rate);
+        // A full block may not be the stream's end: granule positions that
+        // undercount claim less than the pages hold.
+        if (written == capacity) {
+            COggTail tail;
+            tail.Decode(decoder.get(), channels, rate, written);
+            written = tail.AppendTo(record, written);
+        }
+    }
     ov_clear(decoder.get());
     if (written == 0) {
         DropBlock(record);
@@ -109,7 +118,8 @@ bool DecodeOggOrigin(OggOrigin origin, int segments, bool finishLater, CDSoundDa
 int64_t DecodeLinearly(OggVorbis_File* decoder, BYTE* pcm, int64_t capacity, int64_t channels, int64_t rate,
                        int64_t settled, std::atomic<DWORD>* ready)
 {
-    // Stop at the block's end, whatever the decoder would go on to give,
+    // Stop at the block's end, whatever the decoder would go on to give
+    // (a caller that wants the rest reads on, as COggTail does),
     // and at the first link of another channel count or rate: its frames
     // would be misread in the first link's format. ov_read writes whole
     // frames and never more than asked, for any channel count, and gives

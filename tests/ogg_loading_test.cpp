@@ -5,12 +5,15 @@
 #include "loading/ogg_source.h"
 #include "loading/sound_data.h"
 #include "support/ogg_fixtures.h"
+#include "support/ogg_pages.h"
 #include "support/temp_dir.h"
 #include "support/test_module.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
+
+#include <functional>
 
 namespace {
 
@@ -100,7 +103,7 @@ TEST(OggLoading, HeadersAndSamplesOfCleanStreams)
 }
 
 // The record holds what the stream really decodes: past a hole, up to the
-// first link of another format, and never more than the claimed total.
+// first link of another format, and never more than its pages give.
 TEST(OggLoading, DamagedChainedAndFalseStreamsHoldWhatTheyDecode)
 {
     // One page is missing in the middle: decoding goes on after the hole,
@@ -165,6 +168,73 @@ TEST(OggLoading, DamagedChainedAndFalseStreamsHoldWhatTheyDecode)
         EXPECT_LE(record.m_pcmSize, honestRecord.m_pcmSize + 2048 * 4) << "one block of padding at most";
         EXPECT_EQ(memcmp(record.m_pcm, honestRecord.m_pcm, honestRecord.m_pcmSize), 0);
     });
+}
+
+// The stream as the decoder gives it when nothing bounds its reads, and the
+// total its last granule position claims.
+struct CPlainDecode {
+    Bytes m_pcm;
+    int64_t m_claimed;
+};
+
+CPlainDecode DecodePlainly(const Bytes& stream)
+{
+    CPlainDecode plain = {{}, 0};
+    OggVorbis_File decoder;
+    if (!OpenOggOrigin({nullptr, stream.data(), DWORD(stream.size())}, &decoder))
+        return plain;
+    plain.m_claimed = ov_pcm_total(&decoder, -1);
+    char piece[4096];
+    int link = 0;
+    for (long got; (got = ov_read(&decoder, piece, sizeof piece, &link)) != 0;) {
+        if (got == OV_HOLE)
+            continue;
+        if (got < 0)
+            break;
+        plain.m_pcm.insert(plain.m_pcm.end(), piece, piece + got);
+    }
+    ov_clear(&decoder);
+    return plain;
+}
+
+// Granule positions that undercount (an editor's cut, say) claim less than
+// the pages hold: the record holds the whole stream, as a plain decode of
+// the same bytes gives it, on every route, whether the claim sizes the
+// block or the stream's packets do, and on the load whose decode goes on.
+TEST(OggLoading, UndercountingStreamsKeepTheirTail)
+{
+    using Edit = std::function<int64_t(int64_t granule, size_t page, size_t pages)>;
+    const struct {
+        const char* what;
+        const char* fixture;
+        Edit edit;
+    } cases[] = {
+        {"the second half 50,000 lower", "long10s.ogg",
+         [](int64_t g, size_t, size_t) { return g > 220500 ? g - 50000 : g; }},
+        {"the last at 400,000", "long10s.ogg",
+         [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }},
+        {"a claim not trusted, the second half 50,000 lower", "silence10s.ogg",
+         [](int64_t g, size_t, size_t) { return g > 220500 ? g - 50000 : g; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stream = ReadAll(Fixture(c.fixture));
+        ASSERT_FALSE(stream.empty());
+        EditGranules(stream, c.edit);
+        const CPlainDecode plain = DecodePlainly(stream);
+        ASSERT_GT(plain.m_pcm.size(), size_t(plain.m_claimed) * 4 + 40000 * 4) << "the tail is past the claim";
+        auto expectWhole = [&](const CDSoundData& record) {
+            ExpectHeader(record, 2, 44100);
+            ASSERT_EQ(record.m_pcmSize, plain.m_pcm.size());
+            EXPECT_EQ(memcmp(record.m_pcm, plain.m_pcm.data(), plain.m_pcm.size()), 0);
+        };
+        LoadBothWays(stream, true, expectWhole);
+        for (int segments : {1, 4}) {
+            CDSoundData record;
+            ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), segments, &record)) << segments;
+            expectWhole(record);
+        }
+    }
 }
 
 TEST(OggLoading, StreamsThatCannotBeHeldFail)
