@@ -1,6 +1,7 @@
 // Ogg Vorbis loading: built headers, decoded samples against an independent
 // decoder, damaged and chained streams, the signature test, and the memory
 // source the decoder reads resources through.
+#include "loading/decode_job.h"
 #include "loading/ogg_routes.h"
 #include "loading/ogg_source.h"
 #include "loading/sound_data.h"
@@ -234,6 +235,12 @@ TEST(OggLoading, UndercountingStreamsKeepTheirTail)
             ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), segments, &record)) << segments;
             expectWhole(record);
         }
+        SCOPED_TRACE("the load whose decode goes on");
+        TempDir dir;
+        CDSoundData begun;
+        ASSERT_TRUE(LoadSoundFile(dir.Write("sound.ogg", stream).c_str(), &begun, true));
+        FinishDecode(&begun);
+        expectWhole(begun);
     }
 }
 
