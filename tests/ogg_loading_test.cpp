@@ -14,7 +14,9 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -146,19 +148,33 @@ TEST(OggLoading, DamagedChainedAndFalseStreamsHoldWhatTheyDecode)
     ASSERT_EQ(honestRecord.m_pcmSize, 3u * 44100 * 4);
     // Two files of one serial number joined: the first holds exactly as it
     // decodes alone, on one thread or in parts, and the second, which the
-    // decoder would decode with the first one's setup, is dropped.
-    const Bytes joined = ReadAll(Fixture("same-serial.ogg"));
+    // decoder would decode with the first one's setup, is dropped. Found
+    // where the second's first page begins, and where its "OggS" straddles
+    // two of the reads that look for such a page (16 KiB each; the bytes
+    // between the files are no page, which the decoder steps over).
+    const Bytes sameSerial = ReadAll(Fixture("same-serial.ogg"));
+    const std::vector<COggPage> pages = OggPages(sameSerial);
+    const auto second = std::find_if(pages.begin() + 1, pages.end(),
+                                     [&](const COggPage& page) { return (sameSerial[page.m_at + 5] & 0x02) != 0; });
+    ASSERT_NE(second, pages.end());
+    ASSERT_LT(second->m_at, size_t(16381));
+    Bytes straddling = sameSerial;
+    straddling.insert(straddling.begin() + long(second->m_at), 16381 - second->m_at, 0);
     auto expectFirst = [&](const CDSoundData& record) {
         ExpectHeader(record, 2, 44100);
         ASSERT_EQ(record.m_pcmSize, honestRecord.m_pcmSize);
         EXPECT_EQ(memcmp(record.m_pcm, honestRecord.m_pcm, record.m_pcmSize), 0);
     };
-    LoadBothWays(joined, true, expectFirst);
-    for (int segments : {1, 4}) {
-        SCOPED_TRACE(segments);
-        CDSoundData record;
-        ASSERT_TRUE(DecodeOggMemory(joined.data(), DWORD(joined.size()), segments, &record));
-        expectFirst(record);
+    const Bytes* joins[] = {&sameSerial, &straddling};
+    for (const Bytes* joined : joins) {
+        SCOPED_TRACE(joined == &sameSerial ? "joined" : "joined across two reads");
+        LoadBothWays(*joined, true, expectFirst);
+        for (int segments : {1, 4}) {
+            SCOPED_TRACE(segments);
+            CDSoundData record;
+            ASSERT_TRUE(DecodeOggMemory(joined->data(), DWORD(joined->size()), segments, &record));
+            expectFirst(record);
+        }
     }
     // The same three seconds, with a last page claiming 10^8 frames: the
     // record holds what the stream really has, the same samples, and the
@@ -198,24 +214,30 @@ CPlainDecode DecodePlainly(const Bytes& stream)
     return plain;
 }
 
-// Granule positions that undercount (an editor's cut, say) claim less than
-// the pages hold: the record holds the whole stream, as a plain decode of
-// the same bytes gives it, on every route, whether the claim sizes the
-// block or the stream's packets do, and on the load whose decode goes on.
-TEST(OggLoading, UndercountingStreamsKeepTheirTail)
+// Granule positions that claim other than the pages hold: the record holds
+// the stream as a plain decode of the same bytes gives it, on every route,
+// in parts or not, and on the load whose decode goes on. A claim below the
+// pages (an editor's cut, say) leaves a tail past the block it sized,
+// whether the claim was trusted or checked against the packets. A claim
+// scaled up is not trusted: its block is what the packets give, smaller
+// than the claim, and segments placed by the claim would write past it
+// (the sanitized run sees any such write).
+TEST(OggLoading, StreamsWhoseGranulesMisclaimHoldWhatTheyDecode)
 {
     using Edit = std::function<int64_t(int64_t granule, size_t page, size_t pages)>;
     const struct {
         const char* what;
         const char* fixture;
         Edit edit;
+        bool undercounts;
     } cases[] = {
         {"the second half 50,000 lower", "long10s.ogg",
-         [](int64_t g, size_t, size_t) { return g > 220500 ? g - 50000 : g; }},
+         [](int64_t g, size_t, size_t) { return g > 220500 ? g - 50000 : g; }, true},
         {"the last at 400,000", "long10s.ogg",
-         [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }},
-        {"a claim not trusted, the second half 50,000 lower", "silence10s.ogg",
-         [](int64_t g, size_t, size_t) { return g > 220500 ? g - 50000 : g; }},
+         [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }, true},
+        {"a claim checked against the packets, the second half 50,000 lower", "silence10s.ogg",
+         [](int64_t g, size_t, size_t) { return g > 220500 ? g - 50000 : g; }, true},
+        {"every granule four times higher", "long10s.ogg", [](int64_t g, size_t, size_t) { return g * 4; }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,7 +245,13 @@ TEST(OggLoading, UndercountingStreamsKeepTheirTail)
         ASSERT_FALSE(stream.empty());
         EditGranules(stream, c.edit);
         const CPlainDecode plain = DecodePlainly(stream);
-        ASSERT_GT(plain.m_pcm.size(), size_t(plain.m_claimed) * 4 + 40000 * 4) << "the tail is past the claim";
+        const size_t claimedBytes = size_t(plain.m_claimed) * 4;
+        if (c.undercounts) {
+            ASSERT_GT(plain.m_pcm.size(), claimedBytes + 40000 * 4) << "a tail past the claim";
+        } else {
+            ASSERT_LT(stream.size() * 128, claimedBytes) << "a claim beyond what is trusted";
+            ASSERT_LT(plain.m_pcm.size(), claimedBytes);
+        }
         auto expectWhole = [&](const CDSoundData& record) {
             ExpectHeader(record, 2, 44100);
             ASSERT_EQ(record.m_pcmSize, plain.m_pcm.size());
@@ -246,17 +274,35 @@ TEST(OggLoading, UndercountingStreamsKeepTheirTail)
 
 TEST(OggLoading, StreamsThatCannotBeHeldFail)
 {
-    LoadBothWays(ReadAll(Fixture("empty.ogg")), false, [](const CDSoundData&) {});
-    LoadBothWays(ReadAll(Fixture("cut-in-headers.ogg")), false, [](const CDSoundData&) {});
-    // Cut inside its audio page, the stream opens with a total of 0.
-    LoadBothWays(ReadAll(Fixture("cut-in-audio.ogg")), false, [](const CDSoundData&) {});
-    // Found by fuzzing: a chained stream whose total is near 2^62 frames
-    // overflowed the byte count (the input, with its page checksums set).
-    const Bytes hugeTotal = ReadAll(Fixture("ogg-total-overflow.ogg"));
-    ASSERT_FALSE(hugeTotal.empty());
-    LoadBothWays(hugeTotal, false, [](const CDSoundData&) {});
-    Bytes junk = {'O', 'g', 'g', 'S', 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
-    LoadBothWays(junk, false, [](const CDSoundData&) {});
+    // Every audio page's body 0xFF: the pages and the claim (the last page's
+    // granule past the first's) are sound, but no packet decodes, and a
+    // sound of 0 bytes is no sound.
+    Bytes undecodable = ReadAll(Fixture("stereo3s.ogg"));
+    FillAudioPages(undecodable, 0xFF);
+    // Three seconds claiming 6 x 10^8 stereo frames: 2.4 x 10^9 bytes, past
+    // the 31 bits a sound's size has, though its sample count fits them.
+    Bytes past31Bits = ReadAll(Fixture("stereo3s.ogg"));
+    EditGranules(past31Bits, [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 600000000 : g; });
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"no audio", ReadAll(Fixture("empty.ogg"))},
+        {"cut in the headers", ReadAll(Fixture("cut-in-headers.ogg"))},
+        // Cut inside its audio page, the stream opens with a total of 0.
+        {"cut in the audio", ReadAll(Fixture("cut-in-audio.ogg"))},
+        // Found by fuzzing: a chained stream whose total is near 2^62 frames
+        // overflowed the byte count (the input, with its page checksums set).
+        {"a total near 2^62", ReadAll(Fixture("ogg-total-overflow.ogg"))},
+        {"junk after the signature", {'O', 'g', 'g', 'S', 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}},
+        {"audio pages that decode to nothing", undecodable},
+        {"a claim past 31 bits", past31Bits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        LoadBothWays(c.bytes, false, [](const CDSoundData&) {});
+    }
 }
 
 TEST(OggLoading, CodebookThatOverflowsTheDecodersArithmeticFailsCleanly)
