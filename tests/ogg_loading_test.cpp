@@ -235,6 +235,8 @@ TEST(OggLoading, StreamsWhoseGranulesMisclaimHoldWhatTheyDecode)
          [](int64_t g, size_t, size_t) { return g > 220500 ? g - 50000 : g; }, true},
         {"the last at 400,000", "long10s.ogg",
          [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }, true},
+        {"the last at 100,000: a tail of several pieces", "long10s.ogg",
+         [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 100000 : g; }, true},
         {"a claim checked against the packets, the second half 50,000 lower", "silence10s.ogg",
          [](int64_t g, size_t, size_t) { return g > 220500 ? g - 50000 : g; }, true},
         {"every granule four times higher", "long10s.ogg", [](int64_t g, size_t, size_t) { return g * 4; }, false},
