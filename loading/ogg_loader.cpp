@@ -70,15 +70,16 @@ bool DecodeOggStream(std::unique_ptr<OggVorbis_File>& decoder, const OggOrigin& 
     } else {
         written = DecodeLinearly(decoder.get(), record->m_pcm, capacity, channels, rate);
         // A full block may not be the stream's end: granule positions that
-        // undercount claim less than the pages hold.
+        // undercount claim less than the pages hold. Out of memory for the
+        // rest, the load fails, as any other would, rather than keep a
+        // sound cut short.
         if (written == capacity) {
             COggTail tail;
-            tail.Decode(decoder.get(), channels, rate, written);
-            written = tail.AppendTo(record, written);
+            written = tail.Decode(decoder.get(), channels, rate, written) ? tail.AppendTo(record, written) : -1;
         }
     }
     ov_clear(decoder.get());
-    if (written == 0) {
+    if (written <= 0) {
         DropBlock(record);
         return false;
     }

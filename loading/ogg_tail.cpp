@@ -27,10 +27,10 @@ struct COggTail::CPiece {
 
 COggTail::~COggTail()
 {
-    Free();
+    Clear();
 }
 
-void COggTail::Free()
+void COggTail::Clear()
 {
     while (m_first != nullptr) {
         CPiece* next = m_first->m_next;
@@ -41,7 +41,7 @@ void COggTail::Free()
     m_bytes = 0;
 }
 
-void COggTail::Decode(OggVorbis_File* decoder, int64_t channels, int64_t rate, int64_t kept)
+bool COggTail::Decode(OggVorbis_File* decoder, int64_t channels, int64_t rate, int64_t kept)
 {
     // Whole frames only: the decoder gives nothing for less than one.
     const int64_t frameBytes = channels * 2;
@@ -51,10 +51,10 @@ void COggTail::Decode(OggVorbis_File* decoder, int64_t channels, int64_t rate, i
     const int64_t probed =
         DecodeLinearly(decoder, probe, std::min(room, kProbeBytes / frameBytes * frameBytes), channels, rate);
     if (probed == 0)
-        return;
+        return true;
     auto* piece = new (std::nothrow) CPiece;
     if (piece == nullptr)
-        return;
+        return false;
     memcpy(piece->m_pcm, probe, size_t(probed));
     piece->m_next = nullptr;
     piece->m_bytes = probed;
@@ -68,10 +68,10 @@ void COggTail::Decode(OggVorbis_File* decoder, int64_t channels, int64_t rate, i
         m_bytes += got;
         room -= got;
         if (got < want || room == 0)
-            return;  // the end, another format, or 31 bits
+            return true;  // the end, another format, or 31 bits
         piece = new (std::nothrow) CPiece;
         if (piece == nullptr)
-            return;
+            return false;
         piece->m_next = nullptr;
         piece->m_bytes = 0;
         m_last->m_next = piece;
@@ -81,9 +81,11 @@ void COggTail::Decode(OggVorbis_File* decoder, int64_t channels, int64_t rate, i
 
 int64_t COggTail::AppendTo(CDSoundData* record, int64_t kept)
 {
-    if (m_bytes == 0 || !MoveBlock(record, kept, kept + m_bytes)) {
-        Free();
+    if (m_bytes == 0)
         return kept;
+    if (!MoveBlock(record, kept, kept + m_bytes)) {
+        Clear();
+        return -1;
     }
     BYTE* to = record->m_pcm + kept;
     for (const CPiece* piece = m_first; piece != nullptr; piece = piece->m_next) {
@@ -91,6 +93,6 @@ int64_t COggTail::AppendTo(CDSoundData* record, int64_t kept)
         to += piece->m_bytes;
     }
     const int64_t total = kept + m_bytes;
-    Free();
+    Clear();
     return total;
 }

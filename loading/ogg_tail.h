@@ -21,18 +21,21 @@ public:
 
     // Decodes on from where decoder stands, after `kept` bytes of PCM, to
     // the stream's end or the first link of another format, keeping the
-    // whole at or below 31 bits. Out of memory, it keeps what it decoded.
-    void Decode(OggVorbis_File* decoder, int64_t channels, int64_t rate, int64_t kept);
+    // whole at or below 31 bits. False when out of memory, with what was
+    // decoded until then kept.
+    bool Decode(OggVorbis_File* decoder, int64_t channels, int64_t rate, int64_t kept);
 
     // Grows the record's block once to hold its first `kept` PCM bytes and
     // the tail, and frees the pieces. Returns the record's PCM bytes from
-    // then on: kept when there is no tail, or no memory for the larger
-    // block (the sound then ends where its block did).
+    // then on (kept when there is no tail), or -1 when there is no memory
+    // for the larger block, which is left as it was.
     int64_t AppendTo(CDSoundData* record, int64_t kept);
+
+    // Frees the pieces: no tail.
+    void Clear();
 
 private:
     struct CPiece;
-    void Free();
 
     CPiece* m_first = nullptr;
     CPiece* m_last = nullptr;

@@ -158,6 +158,11 @@ TEST_F(OutOfMemory, EveryFailingAllocationFailsThePlayAndNothingElse)
 {
     const std::string wave = Sound("a.wav", LevelWave(4410, 8192, 8192));
     const std::string ogg = Fixture("mono22050.ogg");
+    // Its last page claims 20,000 of its 52,000 frames: the rest is decoded
+    // past the block, then the block grows.
+    Bytes undercounting = ReadAll(Fixture("stereo1.2s.ogg"));
+    EditGranules(undercounting, [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 20000 : g; });
+    const std::string tail = Sound("tail.ogg", undercounting);
     CTestModule module;
     module.Add("CLICK", "WAVE", LevelWave(4410, 4096, 4096));
     HMODULE handle = module.Handle();
@@ -167,6 +172,7 @@ TEST_F(OutOfMemory, EveryFailingAllocationFailsThePlayAndNothingElse)
     } plays[] = {
         {"WAVE file effect", [&](COrvane* e) { return e->PlayEffectFile(wave.c_str(), false); }},
         {"Ogg file background", [&](COrvane* e) { return e->PlayBackgroundFile(ogg.c_str(), true); }},
+        {"Ogg file past its claim", [&](COrvane* e) { return e->PlayEffectFile(tail.c_str(), false); }},
         {"WAVE resource effect", [&](COrvane* e) { return e->PlayEffectResource(handle, "CLICK", nullptr, true); }},
         {"WAVE resource background",
          [&](COrvane* e) { return e->PlayBackgroundResource(handle, "CLICK", "WAVE", false); }},
