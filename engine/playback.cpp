@@ -1,6 +1,7 @@
 // The play, stop and query operations, and the choice of channel.
 #include "../cache/sound_lookup.h"
 #include "../loading/decode_job.h"
+#include "../loading/held_sound.h"
 #include "orvane.h"
 
 #include <string.h>
@@ -60,6 +61,17 @@ void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
     // to be had, once its decode is done. Its end is waited for without the
     // lock, so that other rings are fed meanwhile: only this thread ever
     // ends a decode, so the sound stays as it is.
+    // A sound held compressed, or too long for one device buffer, plays
+    // from a ring on every play. A device that makes no ring plays a held
+    // sound that fits one buffer from the sound decoded whole, as it would
+    // have been below the bound.
+    if (PlaysFromRings(sound) || sound->m_pcmSize > DSBSIZE_MAX) {
+        if (channel.Stream(m_directSound, sound) && StartFeeder())
+            return;
+        channel.Empty();
+        if (HeldCapacity(sound) > DSBSIZE_MAX || !DecodeHeldWhole(sound))
+            return;
+    }
     if (!DecodeDone(sound)) {
         if (channel.Stream(m_directSound, sound) && StartFeeder())
             return;

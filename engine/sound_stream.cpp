@@ -1,15 +1,34 @@
 // Feeding a ring from a block that is being decoded.
 #include "sound_stream.h"
+#include "ring_decoder.h"
 
 #include "../loading/decode_job.h"
 
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 
 CSoundStream::CSoundStream(CDSoundData* record, DWORD ringBytes, BYTE silence)
     : m_record(record), m_ringBytes(ringBytes), m_silence(silence)
 {
+    if (record->m_held != nullptr)
+        m_decoder.reset(new (std::nothrow) CRingDecoder(*record->m_held));
+}
+
+CSoundStream::~CSoundStream() = default;
+
+bool CSoundStream::Ready() const
+{
+    return m_record->m_held == nullptr || (m_decoder != nullptr && m_decoder->Ready());
+}
+
+bool CSoundStream::Sized(uint64_t& size) const
+{
+    if (m_decoder != nullptr)
+        return m_decoder->Sized(size);
+    size = DecodedBytes(m_record);
+    return DecodeDone(m_record);
 }
 
 DWORD CSoundStream::RingBytes(const WAVEFORMATEX& format)
@@ -26,6 +45,8 @@ void CSoundStream::Restart(bool loop)
     m_written = 0;
     m_played = 0;
     m_cursor = 0;
+    if (m_decoder != nullptr)
+        m_decoder->Restart(loop);
 }
 
 void CSoundStream::Advance(IDirectSoundBuffer* ring)
@@ -81,6 +102,14 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
     while (m_written < target) {
         const BYTE* from = nullptr;  // silence
         uint64_t count = room();
+        if (m_decoder != nullptr) {
+            // Decoded here, as far as it is written: never behind the ring.
+            from = m_decoder->Bytes(m_written, count);
+            if (!Write(ring, from, DWORD(count)))
+                return false;
+            m_written += count;
+            continue;
+        }
         if (DecodeDone(m_record)) {
             const uint64_t size = DecodedBytes(m_record);
             if (m_loop && size > 0) {
@@ -122,7 +151,8 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
 bool CSoundStream::Ended(IDirectSoundBuffer* ring)
 {
     Advance(ring);
-    if (m_loop || !DecodeDone(m_record) || m_played < DecodedBytes(m_record))
+    uint64_t size = 0;
+    if (m_loop || !Sized(size) || m_played < size)
         return false;
     ring->Stop();
     return true;

@@ -1,5 +1,6 @@
 // Ogg Vorbis routes: the whole stream is decoded at load time into one block
 // holding an 18-byte WAVEFORMATEX and the 16-bit PCM.
+#include "held_sound.h"
 #include "ogg_job.h"
 #include "ogg_routes.h"
 #include "ogg_segments.h"
@@ -326,6 +327,8 @@ bool DecodeOggStream(std::unique_ptr<OggVorbis_File>& decoder, const OggOrigin& 
         const int64_t most = MostFrames(origin, decoder.get(), channels, rate);
         capacity = std::min(frames, std::max<int64_t>(most, 0)) * channels * 2;
     }
+    if (HoldsDecodeOf(capacity))
+        return HoldOggStream(decoder.get(), capacity, channels, rate, record);
     BYTE* block = capacity > 0 ? NewSoundBlock(size_t(capacity) + kHeaderBytes + kTrailingBytes) : nullptr;
     if (block == nullptr) {
         ov_clear(decoder.get());
