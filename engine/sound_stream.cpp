@@ -96,7 +96,13 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
     // skipped, not played late.
     m_written = std::max(m_written, m_played);
     const DWORD align = std::max<DWORD>(m_record->m_format->nBlockAlign, 1);
-    const uint64_t target = m_played + m_ringBytes / 4 * 3 / align * align;
+    uint64_t target = m_played + m_ringBytes / 4 * 3 / align * align;
+    // A ring's own decoder decodes at most a tenth of a second a feed
+    // unless told to wait: a play, and a host's call that waits for the
+    // feeding thread, is held up by no more than that (a few hundred
+    // microseconds), and the ring still gains nine tenths of its lead a feed.
+    if (m_decoder != nullptr && !wait)
+        target = std::min<uint64_t>(target, m_written + m_record->m_format->nAvgBytesPerSec / 10 / align * align);
     // What may be written at once: up to the target, within the ring's end.
     auto room = [&] { return std::min<uint64_t>(target - m_written, m_ringBytes - m_written % m_ringBytes); };
     while (m_written < target) {
