@@ -56,11 +56,6 @@ CDSoundData* COrvane::FindResourceSound(HMODULE module, const char* name, const 
 
 void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
 {
-    // A sound whose decode goes on is heard at once from a ring, which the
-    // feeding thread writes; where the device makes no ring or no thread is
-    // to be had, once its decode is done. Its end is waited for without the
-    // lock, so that other rings are fed meanwhile: only this thread ever
-    // ends a decode, so the sound stays as it is.
     // A sound held compressed, or too long for one device buffer, plays
     // from a ring on every play. A device that makes no ring plays a held
     // sound that fits one buffer from the sound decoded whole, as it would
@@ -69,9 +64,14 @@ void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
         if (channel.Stream(m_directSound, sound) && StartFeeder())
             return;
         channel.Empty();
-        if (HeldCapacity(sound) > DSBSIZE_MAX || !DecodeHeldWhole(sound))
+        if (!PlaysFromRings(sound) || HeldCapacity(sound) > DSBSIZE_MAX || !DecodeHeldWhole(sound))
             return;
     }
+    // A sound whose decode goes on is heard at once from a ring, which the
+    // feeding thread writes; where the device makes no ring or no thread is
+    // to be had, once its decode is done. Its end is waited for without the
+    // lock, so that other rings are fed meanwhile: only this thread ever
+    // ends a decode, so the sound stays as it is.
     if (!DecodeDone(sound)) {
         if (channel.Stream(m_directSound, sound) && StartFeeder())
             return;
