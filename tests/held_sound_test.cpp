@@ -10,7 +10,9 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -223,6 +225,35 @@ TEST_P(HeldPlay, LoopsSampleForSample)
 }
 
 INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, HeldPlay, ::testing::Bool());
+
+// A WAVE sound too long for one device buffer: a second of a level, then
+// silence to one byte past the device's largest buffer (a sparse file, but
+// read whole by the loader). Every play of it, not only the first, is heard.
+TEST_F(LoopbackEngine, AWaveTooLongForOneBufferIsHeardOnEveryPlay)
+{
+    Bytes image = LevelWave(44100, 4000, -3000);
+    const size_t data = size_t(std::search(image.begin(), image.end(), "data", "data" + 4) - image.begin());
+    const uint32_t pcmBytes = DSBSIZE_MAX + 1;
+    for (int i = 0; i < 4; ++i) {
+        image[data + 4 + i] = uint8_t(pcmBytes >> (8 * i));
+        image[4 + i] = uint8_t((pcmBytes + data + 8 - 8) >> (8 * i));
+    }
+    const std::string path = Sound("long.wav", image);
+    ASSERT_EQ(truncate(path.c_str(), off_t(data + 8 + pcmBytes)), 0);
+    const Level heard = {4000 / 32768.0f, -3000 / 32768.0f};
+    for (int play = 0; play < 3; ++play) {
+        SCOPED_TRACE(play);
+        m_engine->SetEffectVolume(0);
+        m_engine->SetBackgroundVolume(0);
+        ASSERT_TRUE(play == 1 ? m_engine->PlayEffectFile(path.c_str(), false)
+                              : m_engine->PlayBackgroundFile(path.c_str(), play == 2));
+        const Level level = LevelAfter(kSettleFrames);
+        EXPECT_FLOAT_EQ(level.left, heard.left);
+        EXPECT_FLOAT_EQ(level.right, heard.right);
+        m_engine->StopAllEffects();
+        m_engine->StopBackground();
+    }
+}
 
 const bool g_nullDriver = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
 
