@@ -14,13 +14,13 @@ constexpr uint64_t kStagingBytes = 64 << 10;
 CRingDecoder::CRingDecoder(const CHeldSound& sound)
     : m_decoder(sound), m_staging(new (std::nothrow) BYTE[kStagingBytes])
 {
-    Restart(false);
 }
 
 CRingDecoder::~CRingDecoder() = default;
 
 void CRingDecoder::Restart(bool loop)
 {
+    m_started = true;
     m_loop = loop;
     m_passStart = 0;
     m_decoded = 0;
@@ -29,6 +29,8 @@ void CRingDecoder::Restart(bool loop)
 
 uint64_t CRingDecoder::Decode(uint64_t bytes)
 {
+    if (!m_started)
+        return 0;  // silence until the first play: the decoder opens there
     for (;;) {
         const int64_t got = m_decoder.Read(m_staging.get(), int64_t(std::min(bytes, kStagingBytes)));
         if (got > 0) {

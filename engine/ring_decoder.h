@@ -38,6 +38,7 @@ private:
 
     CHeldDecoder m_decoder;
     std::unique_ptr<BYTE[]> m_staging;
+    bool m_started = false;  // restarted once: the decoder is open
     bool m_loop = false;
     bool m_sized = false;
     uint64_t m_size = 0;       // once sized
