@@ -1,7 +1,8 @@
 // Writes the benchmark's sounds into a folder: 16-bit stereo WAVE files of
 // 1, 10 and 50 MB, and Ogg Vorbis streams from a short effect to an hour
-// of stereo music; and a 50 MB Windows program file holding a 1 MB
-// WAVE resource among 200 small ones and 48 MB of other data.
+// of stereo music (a 27-minute piece among them, held compressed as it
+// plays); and a 50 MB Windows program file holding a 1 MB WAVE resource
+// among 200 small ones and 48 MB of other data.
 #include "support/pe_builder.h"
 #include "tools/ogg_encode.h"
 #include "tools/sound_files.h"
@@ -67,6 +68,14 @@ bool WriteLongPieces(const std::string& dir)
            WriteFileBytes(dir + "/music-60min.ogg", EncodeRepeatedOgg(2, 44100, 60 * 44100, Music, 5, kMusicQuality, 60));
 }
 
+// A piece too long for one device buffer, held compressed as it plays: a
+// minute of the music, its packets sent 27 times over (an encoding of a
+// minute's time).
+bool WriteHeldPiece(const std::string& dir)
+{
+    return WriteFileBytes(dir + "/music-27min.ogg", EncodeRepeatedOgg(2, 44100, 60 * 44100, Music, 5, kMusicQuality, 27));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -89,6 +98,7 @@ int main(int argc, char** argv)
     resources.push_back({"#10", "#1", Wave(48 << 20)});
     resources.push_back({"WAVE", "CLICK", Wave(1 << 20)});
     ok = ok && WriteFileBytes(dir + "/program-50mb.exe", BuildPe(true, resources));
+    ok = ok && WriteHeldPiece(dir);
     if (!ok) {
         fprintf(stderr, "%s: cannot write the sounds into %s\n", argv[0], dir.c_str());
         return 1;

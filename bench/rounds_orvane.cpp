@@ -219,10 +219,61 @@ int SceneMemory(const char* path)
     return 0;
 }
 
+// A sound above the bound, held compressed, played as a game plays its
+// music on an engine on the offline device: its first play as the
+// background, an effect of it over that, the background restarted looping,
+// ten more effects of it (the last taking channel 0 over), a second of
+// each rendered. The time of each play, and the peak and the steady
+// resident memory over what it was before the first play, each less the
+// file's compressed size, in MiB.
+int HeldPlays(const char* path)
+{
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    struct stat file;
+    if (stat(path, &file) != 0)
+        return 1;
+    OrvaneSelectLoopback(44100, ORVANE_SAMPLES_FLOAT32);
+    IOrvane* engine = CreateOrvane();
+    if (engine == nullptr || !engine->Initialize(nullptr))
+        return 1;
+    std::vector<float> frames(44100 * 2);
+    OrvaneRenderEngine(engine, frames.data(), 4410);
+    const long peakBefore = PeakResidentKiB();
+    const long before = StatusKiB("VmRSS:");
+    const char* name = strrchr(path, '/') + 1;
+    auto timed = [&](const char* what, const std::function<bool()>& play) {
+        bool played = false;
+        printf("%s/%s %.6f\n", what, name, Milliseconds([&] { played = play(); }));
+        OrvaneRenderEngine(engine, frames.data(), 44100);
+        return played;
+    };
+    bool played = timed("held_first_play", [&] { return engine->PlayBackgroundFile(path, false); });
+    played = timed("held_effect_play", [&] { return engine->PlayEffectFile(path, false); }) && played;
+    played = timed("held_restart", [&] { return engine->PlayBackgroundFile(path, true); }) && played;
+    played = timed("held_ten_effects",
+                   [&] {
+                       bool all = true;
+                       for (int i = 0; i < kEffectChannels; ++i)
+                           all = engine->PlayEffectFile(path, false) && all;
+                       return all;
+                   }) &&
+             played;
+    const long steady = StatusKiB("VmRSS:");
+    const long peak = PeakResidentKiB();
+    const double compressed = double(file.st_size) / (1 << 20);
+    printf("held_peak_mib/%s %.3f\nheld_steady_mib/%s %.3f\nheld_compressed_mib/%s %.3f\n", name,
+           double(peak - std::max(peakBefore, before)) / 1024 - compressed, name,
+           double(steady - before) / 1024 - compressed, name, compressed);
+    engine->Release();
+    return played ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[1], "--held") == 0)
+        return HeldPlays(argv[2]);
     if (argc == 3 && strcmp(argv[1], "--peak") == 0) {
         const long before = PeakResidentKiB();
         CDSoundData record;
@@ -235,7 +286,7 @@ int main(int argc, char** argv)
     if (argc == 3 && strcmp(argv[1], "--scene") == 0)
         return SceneMemory(argv[2]);
     if (argc != 3) {
-        fprintf(stderr, "usage: %s DIR ROUND | --peak FILE | --scene FILE\n", argv[0]);
+        fprintf(stderr, "usage: %s DIR ROUND | --peak FILE | --scene FILE | --held FILE\n", argv[0]);
         return 2;
     }
     // Every large block comes fresh from the system, as at a sound's first

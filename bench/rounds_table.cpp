@@ -83,6 +83,27 @@ void PrintFirstSounds()
     }
 }
 
+// The plays of a piece above the bound, held compressed (rounds_orvane
+// --held): each play's time, and the memory they take beyond the piece's
+// compressed bytes.
+void PrintHeldRows(const char* file)
+{
+    const std::string f = file;
+    printf("\nheld sound %-16s all cores ms [range]\n", file);
+    const char* rows[][2] = {{"first play", "held_first_play/"},
+                             {"effect over it", "held_effect_play/"},
+                             {"restart, looped", "held_restart/"},
+                             {"ten effects of it", "held_ten_effects/"}};
+    for (const auto& row : rows) {
+        const Summary s = Times("all", row[1] + f);
+        printf("%-27s %9.3f [%.3f-%.3f]\n", row[0], s.median, s.low, s.high);
+    }
+    const Summary peak = Times("all", "held_peak_mib/" + f), steady = Times("all", "held_steady_mib/" + f);
+    printf("memory of its plays over its %.1f MiB compressed: peak %.2f MiB [%.2f-%.2f], steady %.2f MiB [%.2f-%.2f]\n",
+           Times("all", "held_compressed_mib/" + f).median, peak.median, peak.low, peak.high, steady.median,
+           steady.low, steady.high);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -156,5 +177,6 @@ int main(int argc, char** argv)
     const Summary sceneSteady = Times("all", "scene_steady/wave-10mb.wav");
     printf("memory of wave-10mb.wav on ten channels: peak %.3f x its PCM [%.3f-%.3f], steady %.3f x [%.3f-%.3f]\n",
            scenePeak.median, scenePeak.low, scenePeak.high, sceneSteady.median, sceneSteady.low, sceneSteady.high);
+    PrintHeldRows("music-27min.ogg");
     return 0;
 }

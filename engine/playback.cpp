@@ -1,6 +1,7 @@
 // The play, stop and query operations, and the choice of channel.
 #include "../cache/sound_lookup.h"
 #include "../loading/decode_job.h"
+#include "../loading/held_sound.h"
 #include "orvane.h"
 
 #include <string.h>
@@ -55,6 +56,17 @@ CDSoundData* COrvane::FindResourceSound(HMODULE module, const char* name, const 
 
 void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
 {
+    // A sound held compressed, or too long for one device buffer, plays
+    // from a ring on every play. A device that makes no ring plays a held
+    // sound that fits one buffer from the sound decoded whole, as it would
+    // have been below the bound.
+    if (PlaysFromRings(sound) || sound->m_pcmSize > DSBSIZE_MAX) {
+        if (channel.Stream(m_directSound, sound) && StartFeeder())
+            return;
+        channel.Empty();
+        if (!PlaysFromRings(sound) || HeldCapacity(sound) > DSBSIZE_MAX || !DecodeHeldWhole(sound))
+            return;
+    }
     // A sound whose decode goes on is heard at once from a ring, which the
     // feeding thread writes; where the device makes no ring or no thread is
     // to be had, once its decode is done. Its end is waited for with the

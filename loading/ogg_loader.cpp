@@ -1,5 +1,6 @@
 // Ogg Vorbis routes: the whole stream is decoded at load time into one block
 // holding an 18-byte WAVEFORMATEX and the 16-bit PCM.
+#include "held_sound.h"
 #include "ogg_block.h"
 #include "ogg_job.h"
 #include "ogg_passes.h"
@@ -44,6 +45,8 @@ bool DecodeOggStream(std::unique_ptr<OggVorbis_File>& decoder, const OggOrigin& 
     if (ov_streams(decoder.get()) > 1)
         ov_raw_seek(decoder.get(), 0);
     const int64_t capacity = BlockCapacity(origin, decoder.get(), frames, channels, rate, compressedBytes);
+    if (HoldsDecodeOf(capacity))
+        return HoldOggStream(decoder.get(), capacity, channels, rate, record);
     BYTE* block = capacity > 0 ? NewDecodedBlock(capacity) : nullptr;
     if (block == nullptr) {
         ov_clear(decoder.get());

@@ -40,6 +40,7 @@ for set in all 2cores; do
     if [ "$set" = all ]; then
       "$bin/rounds_orvane" --peak "$sounds/music-3min.ogg" | sed "s/^/$set $round /" >> "$results"
       "$bin/rounds_orvane" --scene "$sounds/wave-10mb.wav" | sed "s/^/$set $round /" >> "$results"
+      "$bin/rounds_orvane" --held "$sounds/music-27min.ogg" | sed "s/^/$set $round /" >> "$results"
     fi
   done
 done

@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 #include "support/test_module.h"
 
+#include "loading/held_sound.h"
 #include "loading/sound_data.h"
 
 #include <malloc.h>
@@ -154,6 +155,15 @@ namespace {
 
 class OutOfMemory : public LoopbackEngine {};
 
+// Plays with every Ogg sound held compressed.
+bool Held(const std::function<bool()>& play)
+{
+    SetHeldBound(1);
+    const bool played = play();
+    SetHeldBound(0);
+    return played;
+}
+
 TEST_F(OutOfMemory, EveryFailingAllocationFailsThePlayAndNothingElse)
 {
     const std::string wave = Sound("a.wav", LevelWave(4410, 8192, 8192));
@@ -173,6 +183,8 @@ TEST_F(OutOfMemory, EveryFailingAllocationFailsThePlayAndNothingElse)
         {"WAVE file effect", [&](COrvane* e) { return e->PlayEffectFile(wave.c_str(), false); }},
         {"Ogg file background", [&](COrvane* e) { return e->PlayBackgroundFile(ogg.c_str(), true); }},
         {"Ogg file past its claim", [&](COrvane* e) { return e->PlayEffectFile(tail.c_str(), false); }},
+        {"held Ogg file background", [&](COrvane* e) { return Held([&] { return e->PlayBackgroundFile(ogg.c_str(), true); }); }},
+        {"held Ogg file effect", [&](COrvane* e) { return Held([&] { return e->PlayEffectFile(ogg.c_str(), false); }); }},
         {"WAVE resource effect", [&](COrvane* e) { return e->PlayEffectResource(handle, "CLICK", nullptr, true); }},
         {"WAVE resource background",
          [&](COrvane* e) { return e->PlayBackgroundResource(handle, "CLICK", "WAVE", false); }},
@@ -216,6 +228,7 @@ TEST_F(OutOfMemory, EveryFailingAllocationFailsThePlayAndNothingElse)
 // a moment (the block of the claim and the grown one), never more.
 TEST(OggBlocks, HeldOnceAndNeverSizedByAClaimAlone)
 {
+    SetHeldBound(INT64_MAX);  // decoded whole, however long
     struct Case {
         const char* fixture;
         int64_t lastGranule;  // 0: as encoded
@@ -253,6 +266,29 @@ TEST(OggBlocks, HeldOnceAndNeverSizedByAClaimAlone)
             EXPECT_LE(g_peakBytes.load() - before, size_t(record.m_pcmSize * c.held) + (16 << 20))
                 << "held for " << record.m_pcmSize << " PCM bytes";
         }
+    }
+    SetHeldBound(0);
+}
+
+// Above the bound a sound is held as its compressed bytes and a decoder's
+// state: 70 MB of PCM cost what its 400 KB file holds.
+TEST(OggBlocks, AHeldSoundTakesItsCompressedBytes)
+{
+    const std::string path = Fixture("quiet-400s.ogg");
+    const Bytes bytes = ReadAll(path);
+    CTestModule module;
+    module.Add("MUSIC", "OGG", bytes);
+    HMODULE handle = module.Handle();
+    for (bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "file" : "resource");
+        CDSoundData record;
+        const size_t before = g_liveBytes.load();
+        g_peakBytes = before;
+        ASSERT_TRUE(fromFile ? LoadSoundFile(path.c_str(), &record)
+                             : LoadSoundResource(handle, "MUSIC", "OGG", &record));
+        ASSERT_NE(record.m_held, nullptr);
+        EXPECT_LE(g_liveBytes.load() - before, bytes.size() + 4096);
+        EXPECT_LE(g_peakBytes.load() - before, bytes.size() + (1 << 20));
     }
 }
 
