@@ -141,12 +141,13 @@ int64_t CHeldDecoder::Read(BYTE* out, int64_t bytes)
     if (m_ended)
         return 0;
     // The whole decode's rules, read in pieces: a piece short of what was
-    // asked is where the whole decode would have stopped.
+    // asked is where the whole decode would have stopped. Like the whole
+    // decode, it goes on past a claim that undercounts, to the stream's end.
     const int64_t frame = m_sound.m_channels * 2;
-    const int64_t asked = std::min(bytes, m_sound.m_capacity - m_decoded) / frame * frame;
+    const int64_t asked = bytes / frame * frame;
     const int64_t got = asked > 0 ? DecodeLinearly(&m_decoder, out, asked, m_sound.m_channels, m_sound.m_rate) : 0;
     m_decoded += got;
-    if (got < asked || m_decoded + frame > m_sound.m_capacity)
+    if (got < asked)
         m_ended = true;
     return got;
 }

@@ -30,7 +30,7 @@ class CHeldSound {
 public:
     std::unique_ptr<BYTE[]> m_bytes;  // the stream, as far as a decoder is shown it
     DWORD m_size = 0;
-    int64_t m_capacity = 0;  // the most PCM bytes a decode gives: the whole decode's block
+    int64_t m_capacity = 0;  // the whole decode's block as sized before decoding (a claim that undercounts is decoded past)
     int64_t m_channels = 0;
     int64_t m_rate = 0;
 };

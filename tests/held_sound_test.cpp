@@ -7,6 +7,7 @@
 #include "loading/ogg_routes.h"
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
+#include "support/ogg_pages.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -89,6 +90,22 @@ TEST(HeldSound, DecodesWhatTheWholeLoadDecodesOnFileAndMemory)
             EXPECT_EQ(ReadHeld(*held, {3, 1025, 16384, 1}), expected) << "in odd pieces";
         }
     }
+}
+
+// Granules that undercount do not cut a held sound short either: it plays
+// to the stream's end, as the whole load holds it.
+TEST(HeldSound, DecodesPastAClaimThatUndercountsAsTheWholeLoad)
+{
+    Bytes stream = ReadAll(Fixture("long10s.ogg"));
+    EditGranules(stream, [](int64_t g, size_t, size_t) { return g > 220500 ? g - 50000 : g; });
+    CDSoundData whole;
+    ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 0, &whole));
+    const CHeldBound bound(1);
+    CDSoundData held;
+    ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 0, &held));
+    ASSERT_NE(held.m_held, nullptr);
+    ASSERT_GT(int64_t(whole.m_pcmSize), HeldCapacity(&held)) << "a tail past the claim";
+    EXPECT_EQ(ReadHeld(held, {1 << 20}), Bytes(whole.m_pcm, whole.m_pcm + whole.m_pcmSize));
 }
 
 // The bound is on the decoded size: a sound of exactly the bound is decoded
