@@ -2,8 +2,10 @@
 // start decoded and the decode going on, and what the engine plays meanwhile
 // is, sample for sample, what the whole sound plays.
 #include "loading/decode_job.h"
+#include "loading/ogg_segments.h"
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
+#include "support/ogg_forge.h"
 #include "support/ogg_pages.h"
 
 #include <stdio.h>
@@ -17,32 +19,46 @@ namespace {
 
 using GranuleEdit = std::function<int64_t(int64_t granule, size_t page, size_t pages)>;
 
-// A fixture with each audio page's granule position edited, as a file.
-std::string EditedFixture(TempDir& dir, const char* fixture, const char* name, const GranuleEdit& edit)
+// The segments a long stream's decode is parted in on this machine.
+int Segments()
 {
-    Bytes stream = ReadAll(Fixture(fixture));
-    if (edit)
-        EditGranules(stream, edit);
-    return dir.Write(name, stream);
+    return SegmentsFor(10 * 44100, 2);
 }
 
 struct CStreamCase {
     const char* what;
     const char* fixture;
-    GranuleEdit edit;
+    GranuleEdit edit;  // of each audio page's granule position
+    bool forged;       // rewritten by ForgedSeams for this machine's segments
+    bool inSegments;   // its seams hold, so that its decode is the segments'
 };
+
+// A fixture edited as the case says, as a file.
+std::string EditedFixture(TempDir& dir, const CStreamCase& c, const char* name)
+{
+    Bytes stream = ReadAll(Fixture(c.fixture));
+    if (c.edit)
+        EditGranules(stream, c.edit);
+    if (c.forged)
+        stream = ForgedSeams(stream, Segments());
+    return dir.Write(name, stream);
+}
 
 // Clean streams, whose segments meet, and streams whose decode goes to the
 // linear decode after it began: a hole, seams that do not meet, a claimed
-// end before the real one.
+// end before the real one, audio that repeats across every seam with false
+// claims before the first.
 const CStreamCase kStreams[] = {
-    {"clean stereo", "long10s.ogg", nullptr},
-    {"clean mono at 22050 Hz", "mono6s.ogg", nullptr},
-    {"shorter than the ring", "stereo1.2s.ogg", nullptr},
-    {"a missing page", "damaged.ogg", nullptr},
+    {"clean stereo", "long10s.ogg", nullptr, false, true},
+    {"clean mono at 22050 Hz", "mono6s.ogg", nullptr, false, true},
+    {"shorter than the ring", "stereo1.2s.ogg", nullptr, false, true},
+    {"a missing page", "damaged.ogg", nullptr, false, false},
     {"+100,000 in the second half", "long10s.ogg",
-     [](int64_t g, size_t, size_t) { return g > 220500 ? g + 100000 : g; }},
-    {"the last at 400,000", "long10s.ogg", [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }},
+     [](int64_t g, size_t, size_t) { return g > 220500 ? g + 100000 : g; }, false, false},
+    {"the last at 400,000", "long10s.ogg",
+     [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }, false, false},
+    {"repeating across its seams, 4096 frames claimed too many before the first", "long10s.ogg", nullptr, true,
+     false},
 };
 
 TEST(FirstPlayLoad, BeginsWithFinalBytesAndEndsAsTheWholeLoad)
@@ -50,9 +66,10 @@ TEST(FirstPlayLoad, BeginsWithFinalBytesAndEndsAsTheWholeLoad)
     TempDir dir;
     for (const CStreamCase& c : kStreams) {
         SCOPED_TRACE(c.what);
-        const std::string path = EditedFixture(dir, c.fixture, "sound.ogg", c.edit);
+        const std::string path = EditedFixture(dir, c, "sound.ogg");
         CDSoundData whole;
         ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+        const int64_t proven = ProvenSegments();
         CDSoundData begun;
         ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
         ASSERT_NE(begun.m_job, nullptr) << "returned before the decode ended";
@@ -66,6 +83,8 @@ TEST(FirstPlayLoad, BeginsWithFinalBytesAndEndsAsTheWholeLoad)
         }
         FinishDecode(&begun);
         EXPECT_EQ(begun.m_job, nullptr);
+        // The first segment read on from where the load's decoder stood.
+        EXPECT_EQ(ProvenSegments() - proven, c.inSegments && Segments() > 1 ? Segments() : 0);
         ASSERT_EQ(begun.m_pcmSize, whole.m_pcmSize);
         EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, whole.m_pcmSize), 0);
     }
@@ -172,7 +191,7 @@ TEST_P(FirstPlay, RendersWhatTheWholeSoundRenders)
 {
     for (const CStreamCase& c : kStreams) {
         SCOPED_TRACE(c.what);
-        const std::string path = EditedFixture(m_dir, c.fixture, "sound.ogg", c.edit);
+        const std::string path = EditedFixture(m_dir, c, "sound.ogg");
         std::vector<bool> streamedPlaying;
         const std::vector<float> streamed = RenderSteps(m_engine, path, streamedPlaying);
         EXPECT_EQ(m_firstPlayStreams, GetParam()) << "a ring where the device makes one";
