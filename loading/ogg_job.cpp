@@ -3,10 +3,47 @@
 #include "ogg_job.h"
 #include "ogg_segments.h"
 
+#include <io.h>
 #include <string.h>
 
 #include <algorithm>
 #include <new>
+
+void (*g_beforeDecodeReads)(const char* path) = nullptr;
+
+namespace {
+
+// What tells one state of an open file from another: which file it is, its
+// size and its last write.
+struct CFileState {
+    DWORD m_volume;
+    DWORD m_index[2];
+    DWORD m_size[2];
+    FILETIME m_written;
+};
+
+bool ReadFileState(FILE* file, CFileState* state)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    const intptr_t handle = _get_osfhandle(_fileno(file));
+    if (handle == -1 || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &info))
+        return false;
+    *state = {info.dwVolumeSerialNumber,
+              {info.nFileIndexHigh, info.nFileIndexLow},
+              {info.nFileSizeHigh, info.nFileSizeLow},
+              info.ftLastWriteTime};
+    return true;
+}
+
+bool SameState(const CFileState& a, const CFileState& b)
+{
+    return a.m_volume == b.m_volume && a.m_index[0] == b.m_index[0] && a.m_index[1] == b.m_index[1] &&
+           a.m_size[0] == b.m_size[0] && a.m_size[1] == b.m_size[1] &&
+           a.m_written.dwLowDateTime == b.m_written.dwLowDateTime &&
+           a.m_written.dwHighDateTime == b.m_written.dwHighDateTime;
+}
+
+}  // namespace
 
 // What the decode thread works with; it alone writes the block past
 // m_ready, and m_done ends its work.
@@ -26,6 +63,7 @@ public:
     HANDLE m_thread = nullptr;
     std::unique_ptr<char[]> m_path;   // a copy of the file's
     std::unique_ptr<BYTE[]> m_bytes;  // the file's bytes, which m_origin points into
+    CFileState m_file = {};           // as the load found it, before it decoded the lead
     OggOrigin m_origin = {};
     // The loader's decoder, which reads the first segment; on the heap, as
     // it points into itself.
@@ -44,17 +82,29 @@ namespace {
 // for the decode thread to be well ahead before it is needed.
 constexpr int64_t kLeadDivisor = 10;
 
+// How the decode thread reads the file the first segment's decoder has open.
+enum class CFileRead {
+    kInMemory,  // read whole, the decoder reading that memory in its place
+    kOnFile,    // out of memory: every decoder reads the file
+    kChanged,   // written or cut since the load opened it
+};
+
 // Reads the file the first segment's decoder has open, as far as that
 // decoder sees it, into the job's memory, and gives the decoder that memory
-// in place of the file, at the same position; the file is closed. False,
-// with the decoder on its file, when there is no memory for it.
-bool TakeFileIntoMemory(CDecodeJob& job)
+// in place of the file, at the same position; the file is closed. A file
+// whose size or last write is no longer what the load saw, before or after
+// the read, is no longer the file whose start was decoded: its bytes would
+// go on another sound.
+CFileRead TakeFileIntoMemory(CDecodeJob& job)
 {
     auto* source = static_cast<SoundSource*>(job.m_first->datasource);
     auto* file = static_cast<FILE*>(source->m_stream);
+    CFileState before;
+    if (!ReadFileState(file, &before) || !SameState(before, job.m_file))
+        return CFileRead::kChanged;
     const long position = ftell(file);
     if (position < 0)
-        return false;
+        return CFileRead::kOnFile;
     long size = source->m_size;
     if (size == 0 && fseek(file, 0, SEEK_END) == 0)
         size = ftell(file);
@@ -63,31 +113,41 @@ bool TakeFileIntoMemory(CDecodeJob& job)
         job.m_bytes.reset(new (std::nothrow) BYTE[size_t(size)]);
         got = job.m_bytes != nullptr ? fread(job.m_bytes.get(), 1, size_t(size), file) : 0;
     }
+    CFileState after;
+    if (got < size_t(std::max(size, 0L)) || !ReadFileState(file, &after) || !SameState(after, job.m_file)) {
+        job.m_bytes.reset();
+        return CFileRead::kChanged;
+    }
     if (got == 0 || position > long(got)) {
         // The decoder reads on from its file, where it stood.
         job.m_bytes.reset();
         fseek(file, position, SEEK_SET);
-        return false;
+        return CFileRead::kOnFile;
     }
     fclose(file);
     source->m_stream = job.m_bytes.get();
     source->m_isMemory = 1;
     source->m_position = int32_t(position);
-    source->m_size = int32_t(got);  // a file that shrank meanwhile is what was read
+    source->m_size = int32_t(got);
     job.m_origin = {nullptr, job.m_bytes.get(), DWORD(got)};
-    return true;
+    return CFileRead::kInMemory;
 }
 
 DWORD WINAPI RunDecodeJob(LPVOID parameter)
 {
     CDecodeJob& job = *static_cast<CDecodeJob*>(parameter);
-    TakeFileIntoMemory(job);  // or, out of memory, every decoder opens the file
+    if (g_beforeDecodeReads != nullptr)
+        g_beforeDecodeReads(job.m_path.get());
+    const CFileRead read = TakeFileIntoMemory(job);
     BYTE* pcm = job.m_record->m_pcm;
     const int64_t claimed = job.m_frames * job.m_channels * 2;
     const CFirstSegment first = {job.m_first.get(), job.m_begun, &job.m_ready};
     int64_t written = 0;
     OggVorbis_File linear;
-    if (DecodeInSegments(job.m_origin, job.m_frames, int(job.m_channels), job.m_segments, pcm, &first)) {
+    if (read == CFileRead::kChanged) {
+        // The sound ends where the load's file ended being read: the rest
+        // would be another file's.
+    } else if (DecodeInSegments(job.m_origin, job.m_frames, int(job.m_channels), job.m_segments, pcm, &first)) {
         written = claimed;
     } else if (OpenOggOrigin(job.m_origin, &linear)) {
         // A decoder opened anew reads what the loader's would have.
@@ -120,6 +180,11 @@ bool BeginDecode(const OggOrigin& origin, std::unique_ptr<OggVorbis_File>& decod
     if (job->m_path == nullptr)
         return false;
     memcpy(job->m_path.get(), origin.m_path, length);
+    // The file as the load found it, before its start is decoded; the decode
+    // that goes on decodes no other.
+    auto* source = static_cast<SoundSource*>(decoder->datasource);
+    if (source->m_isMemory || !ReadFileState(static_cast<FILE*>(source->m_stream), &job->m_file))
+        return false;
     // The first segment reads from the start, as the loader's decoder,
     // fresh from its opening, would.
     const int64_t lead = std::max<int64_t>(1, std::min(frames / segments, rate / kLeadDivisor)) * channels * 2;

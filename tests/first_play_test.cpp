@@ -2,6 +2,7 @@
 // start decoded and the decode going on, and what the engine plays meanwhile
 // is, sample for sample, what the whole sound plays.
 #include "loading/decode_job.h"
+#include "loading/ogg_job.h"
 #include "loading/ogg_segments.h"
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
@@ -114,6 +115,53 @@ TEST(FirstPlayLoad, TheFileMayGoOrBeReplacedOnceTheLoadReturns)
             ASSERT_EQ(begun.m_pcmSize, whole.m_pcmSize);
             EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, whole.m_pcmSize), 0);
         }
+    }
+}
+
+// What the file becomes just as the decode that goes on comes to read it.
+Bytes g_rewritten;
+
+void WriteOverInPlace(const char* path)
+{
+    // As cp does: the same file, cut to nothing and written again.
+    FILE* file = fopen(path, "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fwrite(g_rewritten.data(), 1, g_rewritten.size(), file), g_rewritten.size());
+    fclose(file);
+}
+
+// A file written over in place or cut after the load returned, before the
+// decode that goes on read it, is no longer the file whose start was heard:
+// the sound is that start, never one file's start and another's rest.
+TEST(FirstPlayLoad, AFileWrittenOverOrCutOnceTheLoadReturnsIsNotSpliced)
+{
+    const Bytes sound = ReadAll(Fixture("long10s.ogg"));
+    Bytes sameSize = sound;
+    EditGranules(sameSize, [](int64_t g, size_t, size_t) { return g + 1; });
+    const struct {
+        const char* what;
+        Bytes becomes;
+    } cases[] = {
+        {"written over by another sound", ReadAll(Fixture("loop1024.ogg"))},
+        {"written over by as many bytes", sameSize},
+        {"cut to its first half", Bytes(sound.begin(), sound.begin() + long(sound.size() / 2))},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Write("sound.ogg", sound);
+        CDSoundData whole;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+        g_rewritten = c.becomes;
+        g_beforeDecodeReads = WriteOverInPlace;
+        CDSoundData begun;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
+        ASSERT_NE(begun.m_job, nullptr);
+        FinishDecode(&begun);
+        g_beforeDecodeReads = nullptr;
+        ASSERT_GT(begun.m_pcmSize, 0u);
+        ASSERT_LT(begun.m_pcmSize, whole.m_pcmSize);
+        EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, begun.m_pcmSize), 0);
     }
 }
 
