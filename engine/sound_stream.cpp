@@ -7,6 +7,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// True once the record's decode has ended, and the record then made whole:
+// its block may grow by what the stream holds past its claimed end.
+bool Decoded(CDSoundData* record)
+{
+    if (!DecodeDone(record))
+        return false;
+    FinishDecode(record);
+    return true;
+}
+
+}  // namespace
+
 CSoundStream::CSoundStream(CDSoundData* record, DWORD ringBytes, BYTE silence)
     : m_record(record), m_ringBytes(ringBytes), m_silence(silence)
 {
@@ -81,7 +95,7 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
     while (m_written < target) {
         const BYTE* from = nullptr;  // silence
         uint64_t count = room();
-        if (DecodeDone(m_record)) {
+        if (Decoded(m_record)) {
             const uint64_t size = DecodedBytes(m_record);
             if (m_loop && size > 0) {
                 from = m_record->m_pcm + m_written % size;
@@ -122,7 +136,7 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
 bool CSoundStream::Ended(IDirectSoundBuffer* ring)
 {
     Advance(ring);
-    if (m_loop || !DecodeDone(m_record) || m_played < DecodedBytes(m_record))
+    if (m_loop || !Decoded(m_record) || m_played < DecodedBytes(m_record))
         return false;
     ring->Stop();
     return true;

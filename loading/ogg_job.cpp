@@ -2,6 +2,7 @@
 #include "decode_job.h"
 #include "ogg_job.h"
 #include "ogg_segments.h"
+#include "ogg_tail.h"
 
 #include <io.h>
 #include <string.h>
@@ -74,6 +75,8 @@ public:
     int64_t m_rate = 0;
     int m_segments = 0;
     CDSoundData* m_record = nullptr;
+    // Past the claimed end, what the block grows by in FinishDecode.
+    COggTail m_tail;
 };
 
 namespace {
@@ -153,6 +156,8 @@ DWORD WINAPI RunDecodeJob(LPVOID parameter)
         // A decoder opened anew reads what the loader's would have.
         written = DecodeLinearly(&linear, pcm, claimed, job.m_channels, job.m_rate,
                                  job.m_ready.load(std::memory_order_acquire), &job.m_ready);
+        if (written == claimed)
+            job.m_tail.Decode(&linear, job.m_channels, job.m_rate, written);
         ov_clear(&linear);
     }
     // What was heard stays the sound, even when the file can no longer be read.
@@ -233,7 +238,7 @@ void FinishDecode(CDSoundData* record)
         WaitForSingleObject(job->m_thread, INFINITE);
         CloseHandle(job->m_thread);
     }
-    record->m_pcmSize = job->m_ready.load(std::memory_order_acquire);
+    record->m_pcmSize = DWORD(job->m_tail.AppendTo(record, job->m_ready.load(std::memory_order_acquire)));
     record->m_job = nullptr;
     delete job;
 }
