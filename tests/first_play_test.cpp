@@ -30,7 +30,8 @@ struct CStreamCase {
     const char* what;
     const char* fixture;
     GranuleEdit edit;  // of each audio page's granule position
-    bool forged;       // rewritten by ForgedSeams for this machine's segments
+    int longer;        // its packets this many times over by LongerStream (0: as it is)
+    bool forged;       // then rewritten by ForgedSeams for this machine's segments
     bool inSegments;   // its seams hold, so that its decode is the segments'
 };
 
@@ -40,6 +41,8 @@ std::string EditedFixture(TempDir& dir, const CStreamCase& c, const char* name)
     Bytes stream = ReadAll(Fixture(c.fixture));
     if (c.edit)
         EditGranules(stream, c.edit);
+    if (c.longer > 0)
+        stream = LongerStream(stream, c.longer);
     if (c.forged)
         stream = ForgedSeams(stream, Segments());
     return dir.Write(name, stream);
@@ -48,18 +51,20 @@ std::string EditedFixture(TempDir& dir, const CStreamCase& c, const char* name)
 // Clean streams, whose segments meet, and streams whose decode goes to the
 // linear decode after it began: a hole, seams that do not meet, a claimed
 // end before the real one, audio that repeats across every seam with false
-// claims before the first.
+// claims before the first. Files longer than a start and a last page are
+// begun from those alone.
 const CStreamCase kStreams[] = {
-    {"clean stereo", "long10s.ogg", nullptr, false, true},
-    {"clean mono at 22050 Hz", "mono6s.ogg", nullptr, false, true},
-    {"shorter than the ring", "stereo1.2s.ogg", nullptr, false, true},
-    {"a missing page", "damaged.ogg", nullptr, false, false},
+    {"clean stereo", "long10s.ogg", nullptr, 0, false, true},
+    {"clean mono at 22050 Hz", "mono6s.ogg", nullptr, 0, false, true},
+    {"shorter than the ring", "stereo1.2s.ogg", nullptr, 0, false, true},
+    {"clean stereo, 40 s", "long10s.ogg", nullptr, 4, false, true},
+    {"a missing page", "damaged.ogg", nullptr, 0, false, false},
     {"+100,000 in the second half", "long10s.ogg",
-     [](int64_t g, size_t, size_t) { return g > 220500 ? g + 100000 : g; }, false, false},
+     [](int64_t g, size_t, size_t) { return g > 220500 ? g + 100000 : g; }, 0, false, false},
     {"the last at 400,000", "long10s.ogg",
-     [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }, false, false},
-    {"repeating across its seams, 4096 frames claimed too many before the first", "long10s.ogg", nullptr, true,
-     false},
+     [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }, 0, false, false},
+    {"40 s repeating across its seams, 4096 frames claimed too many before the first", "long10s.ogg", nullptr, 4,
+     true, false},
 };
 
 TEST(FirstPlayLoad, BeginsWithFinalBytesAndEndsAsTheWholeLoad)
@@ -163,6 +168,58 @@ TEST(FirstPlayLoad, AFileWrittenOverOrCutOnceTheLoadReturnsIsNotSpliced)
         ASSERT_LT(begun.m_pcmSize, whole.m_pcmSize);
         EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, begun.m_pcmSize), 0);
     }
+}
+
+int64_t g_readBeforeTheDecode = 0;
+
+void NoteBytesRead(const char*)
+{
+    g_readBeforeTheDecode = OggFileBytesRead();
+}
+
+// Before the first play returns, a long file is read no further than its
+// start, for its headers and its lead, and its last page: as many bytes for
+// 20 s as for 80 s. The decode that goes on reads the rest, finds where a
+// file joined after it with the same serial number begins, and ends with
+// the whole load's sound.
+TEST(FirstPlayLoad, ReadsAsManyBytesBeforeItReturnsWhateverTheFilesLength)
+{
+    const Bytes clean = ReadAll(Fixture("long10s.ogg"));
+    uint32_t serial = 0;
+    OggPackets(clean, &serial);
+    Bytes joined = LongerStream(clean, 4);
+    const Bytes other = LongerStream(ReadAll(Fixture("loop1024.ogg")), 1, serial);
+    joined.insert(joined.end(), other.begin(), other.end());
+    const struct {
+        const char* what;
+        Bytes stream;
+    } cases[] = {
+        {"20 s", LongerStream(clean, 2)},
+        {"80 s", LongerStream(clean, 8)},
+        {"40 s, then 10 s of another file with its serial number", joined},
+    };
+    TempDir dir;
+    std::vector<int64_t> reads;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.stream.size(), 64u << 10);
+        const std::string path = dir.Write("sound.ogg", c.stream);
+        CDSoundData whole;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+        g_beforeDecodeReads = NoteBytesRead;
+        const int64_t before = OggFileBytesRead();
+        CDSoundData begun;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
+        ASSERT_NE(begun.m_job, nullptr);
+        FinishDecode(&begun);
+        g_beforeDecodeReads = nullptr;
+        reads.push_back(g_readBeforeTheDecode - before);
+        EXPECT_LE(reads.back(), 48 << 10);
+        ASSERT_EQ(begun.m_pcmSize, whole.m_pcmSize);
+        EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, whole.m_pcmSize), 0);
+    }
+    EXPECT_EQ(reads[0], reads[1]);
+    EXPECT_EQ(reads[0], reads[2]);
 }
 
 // A record destroyed while its decode goes on waits for it: nothing leaks,
