@@ -140,33 +140,36 @@ void WriteOverInPlace(const char* path)
 // the sound is that start, never one file's start and another's rest.
 TEST(FirstPlayLoad, AFileWrittenOverOrCutOnceTheLoadReturnsIsNotSpliced)
 {
-    const Bytes sound = ReadAll(Fixture("long10s.ogg"));
-    Bytes sameSize = sound;
-    EditGranules(sameSize, [](int64_t g, size_t, size_t) { return g + 1; });
-    const struct {
-        const char* what;
-        Bytes becomes;
-    } cases[] = {
-        {"written over by another sound", ReadAll(Fixture("loop1024.ogg"))},
-        {"written over by as many bytes", sameSize},
-        {"cut to its first half", Bytes(sound.begin(), sound.begin() + long(sound.size() / 2))},
-    };
-    TempDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = dir.Write("sound.ogg", sound);
-        CDSoundData whole;
-        ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
-        g_rewritten = c.becomes;
-        g_beforeDecodeReads = WriteOverInPlace;
-        CDSoundData begun;
-        ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
-        ASSERT_NE(begun.m_job, nullptr);
-        FinishDecode(&begun);
-        g_beforeDecodeReads = nullptr;
-        ASSERT_GT(begun.m_pcmSize, 0u);
-        ASSERT_LT(begun.m_pcmSize, whole.m_pcmSize);
-        EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, begun.m_pcmSize), 0);
+    const Bytes clean = ReadAll(Fixture("long10s.ogg"));
+    // Read whole before the play, and begun from its start and last page.
+    for (const Bytes& sound : {clean, LongerStream(clean, 4)}) {
+        Bytes sameSize = sound;
+        EditGranules(sameSize, [](int64_t g, size_t, size_t) { return g + 1; });
+        const struct {
+            const char* what;
+            Bytes becomes;
+        } cases[] = {
+            {"written over by another sound", ReadAll(Fixture("loop1024.ogg"))},
+            {"written over by as many bytes", sameSize},
+            {"cut to its first half", Bytes(sound.begin(), sound.begin() + long(sound.size() / 2))},
+        };
+        TempDir dir;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(sound.size()) + " bytes");
+            const std::string path = dir.Write("sound.ogg", sound);
+            CDSoundData whole;
+            ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+            g_rewritten = c.becomes;
+            g_beforeDecodeReads = WriteOverInPlace;
+            CDSoundData begun;
+            ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
+            ASSERT_NE(begun.m_job, nullptr);
+            FinishDecode(&begun);
+            g_beforeDecodeReads = nullptr;
+            ASSERT_GT(begun.m_pcmSize, 0u);
+            ASSERT_LT(begun.m_pcmSize, whole.m_pcmSize);
+            EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, begun.m_pcmSize), 0);
+        }
     }
 }
 
