@@ -1,13 +1,52 @@
 // A long Ogg stream's decode going on after its load returned.
 #include "decode_job.h"
+#include "ogg_block.h"
 #include "ogg_job.h"
+#include "ogg_passes.h"
 #include "ogg_segments.h"
 #include "ogg_tail.h"
 
+#include <io.h>
 #include <string.h>
 
 #include <algorithm>
 #include <new>
+
+void (*g_beforeDecodeReads)(const char* path) = nullptr;
+
+namespace {
+
+// What tells one state of an open file from another: which file it is, its
+// size and its last write.
+struct CFileState {
+    DWORD m_volume;
+    DWORD m_index[2];
+    DWORD m_size[2];
+    FILETIME m_written;
+};
+
+bool ReadFileState(FILE* file, CFileState* state)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    const intptr_t handle = _get_osfhandle(_fileno(file));
+    if (handle == -1 || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &info))
+        return false;
+    *state = {info.dwVolumeSerialNumber,
+              {info.nFileIndexHigh, info.nFileIndexLow},
+              {info.nFileSizeHigh, info.nFileSizeLow},
+              info.ftLastWriteTime};
+    return true;
+}
+
+bool SameState(const CFileState& a, const CFileState& b)
+{
+    return a.m_volume == b.m_volume && a.m_index[0] == b.m_index[0] && a.m_index[1] == b.m_index[1] &&
+           a.m_size[0] == b.m_size[0] && a.m_size[1] == b.m_size[1] &&
+           a.m_written.dwLowDateTime == b.m_written.dwLowDateTime &&
+           a.m_written.dwHighDateTime == b.m_written.dwHighDateTime;
+}
+
+}  // namespace
 
 // What the decode thread works with; it alone writes the block past
 // m_ready, and m_done ends its work.
@@ -20,6 +59,8 @@ public:
     {
         if (m_first != nullptr)
             ov_clear(m_first.get());
+        if (m_unread != nullptr)
+            fclose(m_unread);
     }
 
     std::atomic<DWORD> m_ready{0};
@@ -27,6 +68,13 @@ public:
     HANDLE m_thread = nullptr;
     std::unique_ptr<char[]> m_path;   // a copy of the file's
     std::unique_ptr<BYTE[]> m_bytes;  // the file's bytes, which m_origin points into
+    CFileState m_file = {};           // as the load found it, before it decoded the lead
+    // Begun from the file's start alone: the file, which the first
+    // decoder's source does not read, and its start, which that source
+    // reads. The cut before a link that reuses a serial number, and the
+    // claimed total past it, are still to be found.
+    FILE* m_unread = nullptr;
+    std::unique_ptr<BYTE[]> m_head;
     OggOrigin m_origin = {};
     // The loader's decoder, which reads the first segment; on the heap, as
     // it points into itself.
@@ -47,53 +95,128 @@ namespace {
 // for the decode thread to be well ahead before it is needed.
 constexpr int64_t kLeadDivisor = 10;
 
-// Reads the file the first segment's decoder has open, as far as that
-// decoder sees it, into the job's memory, and gives the decoder that memory
-// in place of the file, at the same position; the file is closed. False,
-// with the decoder on its file, when there is no memory for it.
-bool TakeFileIntoMemory(CDecodeJob& job)
+// Before the play returns, a long file is read this far from its start,
+// which holds its headers and the lead's pages, and this far from its end,
+// which holds its last page.
+constexpr long kHeadBytes = 32 << 10;
+constexpr long kTailBytes = 16 << 10;
+// A pattern's bytes at the head's end that LaterStreamBeginsIn cannot see
+// whole: the decoder is not shown them.
+constexpr long kUnseenBytes = 5;
+
+size_t ReadFromFile(FILE* file, BYTE* bytes, size_t count)
+{
+    SoundSource view = {file, 0, 0, 0};
+    return SourceRead(bytes, 1, count, &view);
+}
+
+// How the decode thread reads the file the first segment's decoder has open.
+enum class CFileRead {
+    kInMemory,  // read whole, the decoder reading that memory in its place
+    kOnFile,    // out of memory: every decoder reads the file
+    kChanged,   // written or cut since the load opened it
+};
+
+// Reads the file the first segment's decoder reads, as far as that decoder
+// sees it, into the job's memory, and gives the decoder that memory in place
+// of the file or of the file's start, at the same position; the file is
+// closed. A file whose size or last write is no longer what the load saw,
+// before or after the read, is no longer the file whose start was decoded:
+// its bytes would go on another sound.
+CFileRead TakeFileIntoMemory(CDecodeJob& job)
 {
     auto* source = static_cast<SoundSource*>(job.m_first->datasource);
-    auto* file = static_cast<FILE*>(source->m_stream);
-    const long position = ftell(file);
+    FILE* file = job.m_unread != nullptr ? job.m_unread : static_cast<FILE*>(source->m_stream);
+    CFileState before;
+    if (!ReadFileState(file, &before) || !SameState(before, job.m_file))
+        return CFileRead::kChanged;
+    const long position = job.m_unread != nullptr ? long(source->m_position) : ftell(file);
     if (position < 0)
-        return false;
-    long size = source->m_size;
+        return CFileRead::kOnFile;
+    long size = job.m_unread != nullptr ? 0 : source->m_size;
     if (size == 0 && fseek(file, 0, SEEK_END) == 0)
         size = ftell(file);
     size_t got = 0;
     if (size > 0 && size <= INT32_MAX && fseek(file, 0, SEEK_SET) == 0) {
         job.m_bytes.reset(new (std::nothrow) BYTE[size_t(size)]);
-        got = job.m_bytes != nullptr ? fread(job.m_bytes.get(), 1, size_t(size), file) : 0;
+        if (job.m_bytes != nullptr)
+            got = ReadFromFile(file, job.m_bytes.get(), size_t(size));
+    }
+    CFileState after;
+    if (got < size_t(std::max(size, 0L)) || !ReadFileState(file, &after) || !SameState(after, job.m_file)) {
+        job.m_bytes.reset();
+        return CFileRead::kChanged;
     }
     if (got == 0 || position > long(got)) {
-        // The decoder reads on from its file, where it stood.
         job.m_bytes.reset();
+        if (job.m_unread != nullptr)
+            return CFileRead::kChanged;  // the start the decoder read is all there is of it
+        // The decoder reads on from its file, where it stood.
         fseek(file, position, SEEK_SET);
-        return false;
+        return CFileRead::kOnFile;
     }
     fclose(file);
+    job.m_unread = nullptr;
+    job.m_head.reset();
     source->m_stream = job.m_bytes.get();
     source->m_isMemory = 1;
     source->m_position = int32_t(position);
-    source->m_size = int32_t(got);  // a file that shrank meanwhile is what was read
+    source->m_size = int32_t(got);
     job.m_origin = {nullptr, job.m_bytes.get(), DWORD(got)};
+    return CFileRead::kInMemory;
+}
+
+// Cuts the job's stream, in memory, before a link that reuses a serial
+// number, and tells whether the decoders over the rest claim one link of the
+// frames the block was made for. False when the first decoder read past the
+// cut or there is no memory for the pass.
+bool CutAtReusedSerial(CDecodeJob& job, bool* sameClaim)
+{
+    SoundSource whole = {job.m_bytes.get(), 1, 0, int32_t(job.m_origin.m_size)};
+    const CKeptBytes bytes = BytesBeforeReusedSerial(&whole);
+    auto* source = static_cast<SoundSource*>(job.m_first->datasource);
+    if (bytes.m_kept < source->m_position)
+        return false;
+    source->m_size = int32_t(bytes.m_kept);
+    job.m_origin.m_size = DWORD(bytes.m_kept);
+    OggVorbis_File decoder;
+    *sameClaim = false;
+    if (OpenOggOrigin(job.m_origin, &decoder)) {
+        *sameClaim = ov_streams(&decoder) == 1 && ov_pcm_total(&decoder, -1) == job.m_frames;
+        ov_clear(&decoder);
+    }
     return true;
 }
 
 DWORD WINAPI RunDecodeJob(LPVOID parameter)
 {
     CDecodeJob& job = *static_cast<CDecodeJob*>(parameter);
-    TakeFileIntoMemory(job);  // or, out of memory, every decoder opens the file
+    if (g_beforeDecodeReads != nullptr)
+        g_beforeDecodeReads(job.m_path.get());
+    const bool fromHead = job.m_unread != nullptr;
+    CFileRead read = TakeFileIntoMemory(job);
+    // Begun from the file's start: the rest is shown to the decoders only up
+    // to a link that reuses a serial number, and the claim the block was
+    // made for is checked against theirs.
+    bool sameClaim = true;
+    if (fromHead && read == CFileRead::kInMemory && !CutAtReusedSerial(job, &sameClaim))
+        read = CFileRead::kChanged;
     BYTE* pcm = job.m_record->m_pcm;
     const int64_t claimed = job.m_frames * job.m_channels * 2;
     const CFirstSegment first = {job.m_first.get(), job.m_begun, &job.m_ready};
     int64_t written = 0;
     OggVorbis_File linear;
-    if (DecodeInSegments(job.m_origin, job.m_frames, int(job.m_channels), job.m_segments, pcm, &first)) {
+    if (read == CFileRead::kChanged) {
+        // The sound ends where the load's file ended being read: the rest
+        // would be another file's.
+    } else if (sameClaim &&
+               DecodeInSegments(job.m_origin, job.m_frames, int(job.m_channels), job.m_segments, pcm, &first)) {
         written = claimed;
     } else if (OpenOggOrigin(job.m_origin, &linear)) {
-        // A decoder opened anew reads what the loader's would have.
+        // A decoder opened anew reads what the loader's would have, from
+        // the first link.
+        if (ov_streams(&linear) > 1)
+            ov_raw_seek(&linear, 0);
         written = DecodeLinearly(&linear, pcm, claimed, job.m_channels, job.m_rate,
                                  job.m_ready.load(std::memory_order_acquire), &job.m_ready);
         // Out of memory for the tail, the sound ends at its claim.
@@ -113,32 +236,19 @@ DWORD WINAPI RunDecodeJob(LPVOID parameter)
     return 0;
 }
 
-}  // namespace
 
-bool BeginDecode(const OggOrigin& origin, std::unique_ptr<OggVorbis_File>& decoder, int64_t frames,
-                 int64_t channels, int64_t rate, int segments, CDSoundData* record)
+// The lead's bytes, for a stream of `frames` frames in `segments` parts.
+int64_t LeadBytes(int64_t frames, int64_t channels, int64_t rate, int segments)
 {
-    std::unique_ptr<CDecodeJob> job(new (std::nothrow) CDecodeJob);
-    if (job == nullptr || origin.m_path == nullptr)
-        return false;
-    const size_t length = strlen(origin.m_path) + 1;
-    job->m_path.reset(new (std::nothrow) char[length]);
-    if (job->m_path == nullptr)
-        return false;
-    memcpy(job->m_path.get(), origin.m_path, length);
-    // The first segment reads from the start, as the loader's decoder,
-    // fresh from its opening, would.
-    const int64_t lead = std::max<int64_t>(1, std::min(frames / segments, rate / kLeadDivisor)) * channels * 2;
-    if (!ReadExactly(decoder.get(), record->m_pcm, lead)) {
-        // A hole or an error this early: the caller decodes linearly, with
-        // a decoder that has not read yet (none when it cannot be had).
-        ov_clear(decoder.get());
-        if (!OpenOggOrigin(origin, decoder.get()))
-            decoder.reset();
-        return false;
-    }
+    return std::max<int64_t>(1, std::min(frames / segments, rate / kLeadDivisor)) * channels * 2;
+}
+
+// Hands the job, whose decoder has read the lead into the record's block,
+// to a thread of its own.
+void StartJob(std::unique_ptr<CDecodeJob> job, std::unique_ptr<OggVorbis_File>& decoder, int64_t lead,
+              int64_t frames, int64_t channels, int64_t rate, int segments, CDSoundData* record)
+{
     job->m_first = std::move(decoder);
-    job->m_origin = {job->m_path.get(), nullptr, origin.m_size};
     job->m_begun = lead;
     job->m_ready.store(DWORD(lead), std::memory_order_relaxed);
     job->m_frames = frames;
@@ -152,6 +262,137 @@ bool BeginDecode(const OggOrigin& origin, std::unique_ptr<OggVorbis_File>& decod
     started->m_thread = CreateThread(nullptr, 0, RunDecodeJob, started, 0, nullptr);
     if (started->m_thread == nullptr)
         RunDecodeJob(started);  // no thread to be had: the load takes as long as before
+}
+
+// A job holding a copy of path; null when out of memory.
+std::unique_ptr<CDecodeJob> NewJob(const char* path)
+{
+    std::unique_ptr<CDecodeJob> job(new (std::nothrow) CDecodeJob);
+    if (job == nullptr)
+        return job;
+    const size_t length = strlen(path) + 1;
+    job->m_path.reset(new (std::nothrow) char[length]);
+    if (job->m_path == nullptr)
+        return nullptr;
+    memcpy(job->m_path.get(), path, length);
+    return job;
+}
+
+// The granule position of the last page among count bytes, and whether it
+// is of the given serial number; -1 when no page there has one.
+int64_t LastGranule(const BYTE* bytes, size_t count, uint32_t serial, bool* sameSerial)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    int64_t granule = -1;
+    *sameSerial = false;
+    char* buffer = ogg_sync_buffer(&sync, long(count));
+    if (buffer != nullptr) {
+        memcpy(buffer, bytes, count);
+        ogg_sync_wrote(&sync, long(count));
+        ogg_page page;
+        for (long step; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
+            if (step < 0)
+                continue;
+            *sameSerial = uint32_t(ogg_page_serialno(&page)) == serial;
+            if (ogg_page_granulepos(&page) != -1)
+                granule = *sameSerial ? ogg_page_granulepos(&page) : -1;
+        }
+    }
+    ogg_sync_clear(&sync);
+    return *sameSerial ? granule : -1;
+}
+
+}  // namespace
+
+bool BeginDecode(const OggOrigin& origin, std::unique_ptr<OggVorbis_File>& decoder, int64_t frames,
+                 int64_t channels, int64_t rate, int segments, CDSoundData* record)
+{
+    std::unique_ptr<CDecodeJob> job = origin.m_path != nullptr ? NewJob(origin.m_path) : nullptr;
+    if (job == nullptr)
+        return false;
+    // The file as the load found it, before its start is decoded; the decode
+    // that goes on decodes no other.
+    auto* source = static_cast<SoundSource*>(decoder->datasource);
+    if (source->m_isMemory || !ReadFileState(static_cast<FILE*>(source->m_stream), &job->m_file))
+        return false;
+    // The first segment reads from the start, as the loader's decoder,
+    // fresh from its opening, would.
+    const int64_t lead = LeadBytes(frames, channels, rate, segments);
+    if (!ReadExactly(decoder.get(), record->m_pcm, lead)) {
+        // A hole or an error this early: the caller decodes linearly, with
+        // a decoder that has not read yet (none when it cannot be had).
+        ov_clear(decoder.get());
+        if (!OpenOggOrigin(origin, decoder.get()))
+            decoder.reset();
+        return false;
+    }
+    job->m_origin = {job->m_path.get(), nullptr, origin.m_size};
+    StartJob(std::move(job), decoder, lead, frames, channels, rate, segments, record);
+    return true;
+}
+
+bool BeginFileDecode(const char* path, CDSoundData* record)
+{
+    std::unique_ptr<CDecodeJob> job = NewJob(path);
+    if (job == nullptr)
+        return false;
+    fopen_s(&job->m_unread, path, "rb");
+    if (job->m_unread == nullptr || !ReadFileState(job->m_unread, &job->m_file))
+        return false;
+    const int64_t size = int64_t(job->m_file.m_size[0]) << 32 | job->m_file.m_size[1];
+    if (size <= kHeadBytes + kTailBytes || size > INT32_MAX)
+        return false;  // short enough to be read whole before the play
+    // The start, which the lead's decoder reads, and the last page: a page
+    // that begins a stream in the start, or a last page of another serial
+    // number, and the file takes the whole load's way.
+    job->m_head.reset(new (std::nothrow) BYTE[kHeadBytes]);
+    std::unique_ptr<BYTE[]> tail(new (std::nothrow) BYTE[kTailBytes]);
+    if (job->m_head == nullptr || tail == nullptr ||
+        ReadFromFile(job->m_unread, job->m_head.get(), kHeadBytes) != size_t(kHeadBytes) ||
+        memcmp(job->m_head.get(), "OggS", 4) != 0 || LaterStreamBeginsIn(job->m_head.get(), kHeadBytes, 0) ||
+        fseek(job->m_unread, long(size - kTailBytes), SEEK_SET) != 0 ||
+        ReadFromFile(job->m_unread, tail.get(), kTailBytes) != size_t(kTailBytes))
+        return false;
+    const BYTE* first = job->m_head.get();
+    const uint32_t serial = uint32_t(first[14] | first[15] << 8 | first[16] << 16 | uint32_t(first[17]) << 24);
+    bool sameSerial = false;
+    const int64_t frames = LastGranule(tail.get(), size_t(kTailBytes), serial, &sameSerial);
+    // Not seekable, the lead's decoder reads the headers and the lead, and
+    // nothing past the start it was shown.
+    std::unique_ptr<OggVorbis_File> decoder(new (std::nothrow) OggVorbis_File);
+    SoundSource* start = CreateMemorySource(job->m_head.get(), kHeadBytes - kUnseenBytes);
+    if (!sameSerial || decoder == nullptr || start == nullptr || OpenOggSource(start, decoder.get(), false) < 0) {
+        if (start != nullptr)
+            SourceClose(start);
+        return false;
+    }
+    vorbis_info* info = ov_info(decoder.get(), -1);
+    const int64_t channels = info != nullptr ? info->channels : 0;
+    const int64_t rate = info != nullptr ? info->rate : 0;
+    const int segments = SegmentsFor(frames, channels);
+    const bool fits = frames >= 1 && frames <= INT32_MAX && channels >= 1 && channels <= 255 && rate >= 1 &&
+                      rate <= INT32_MAX && frames * channels * 2 <= INT32_MAX &&
+                      rate * channels * 2 <= int64_t(UINT32_MAX);
+    // Only a trusted claim is given its block outright: the untrusted have
+    // their packets counted, a whole-file pass, before the play.
+    const int64_t claimed = fits ? frames * channels * 2 : 0;
+    BYTE* block = nullptr;
+    if (segments > 1 && claimed > 0 &&
+        BlockCapacity({path, nullptr, 0}, decoder.get(), frames, channels, rate, size) == claimed)
+        block = NewDecodedBlock(claimed);
+    if (block == nullptr) {
+        ov_clear(decoder.get());
+        return false;
+    }
+    AdoptDecodedBlock(record, block, WORD(channels), DWORD(rate));
+    const int64_t lead = LeadBytes(frames, channels, rate, segments);
+    if (!ReadExactly(decoder.get(), record->m_pcm, lead)) {
+        ov_clear(decoder.get());
+        DropBlock(record);
+        return false;
+    }
+    StartJob(std::move(job), decoder, lead, frames, channels, rate, segments, record);
     return true;
 }
 

@@ -96,6 +96,10 @@ bool DecodeOggStream(std::unique_ptr<OggVorbis_File>& decoder, const OggOrigin& 
 // the bytes before it, so their totals and seeks stay within them.
 bool DecodeOggOrigin(OggOrigin origin, int segments, bool finishLater, CDSoundData* record)
 {
+    // A long file's first play reads its start and its last page: the rest
+    // is read by the decode that goes on.
+    if (finishLater && origin.m_path != nullptr && BeginFileDecode(origin.m_path, record))
+        return true;
     SoundSource* source = OpenOriginSource(origin);
     if (source == nullptr)
         return false;

@@ -16,6 +16,24 @@ bool Holds(const uint32_t* serials, int count, uint32_t serial)
     return std::find(serials, serials + count, serial) != serials + count;
 }
 
+}  // namespace
+
+bool LaterStreamBeginsIn(const BYTE* bytes, size_t count, int64_t start)
+{
+    for (size_t i = 0; i + 6 <= count;) {
+        const void* hit = memchr(bytes + i, 'O', count - 5 - i);
+        if (hit == nullptr)
+            return false;
+        i = size_t(static_cast<const BYTE*>(hit) - bytes);
+        if (memcmp(bytes + i, "OggS", 4) == 0 && (bytes[i + 5] & 0x02) != 0 && start + int64_t(i) != 0)
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+namespace {
+
 // True when no page but one at the very start can begin a stream, so that
 // no link can reuse a serial number, with the source's size in total. A page
 // the sync layer takes as a stream's first begins with "OggS" and has bit 2
@@ -33,15 +51,8 @@ bool NoLaterStreamBegins(SoundSource* source, int64_t* total)
     for (;;) {
         const size_t got = SourceRead(bytes + held, 1, kChunk, source);
         const size_t end = held + got;
-        for (size_t i = 0; i + 6 <= end;) {
-            const void* hit = memchr(bytes + i, 'O', end - 5 - i);
-            if (hit == nullptr)
-                break;
-            i = size_t(static_cast<const BYTE*>(hit) - bytes);
-            if (memcmp(bytes + i, "OggS", 4) == 0 && (bytes[i + 5] & 0x02) != 0 && start + int64_t(i) != 0)
-                return false;
-            ++i;
-        }
+        if (LaterStreamBeginsIn(bytes, end, start))
+            return false;
         if (got == 0) {
             *total = start + int64_t(end);
             return true;

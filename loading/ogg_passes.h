@@ -18,6 +18,12 @@ struct CKeptBytes {
     int64_t m_total;
 };
 
+// True when a page the sync layer would take as a stream's first, one
+// beginning with "OggS" and bit 2 of its sixth byte set, may begin among the
+// count bytes at offset start of a stream, anywhere but at the stream's very
+// start. Only patterns wholly among them are seen.
+bool LaterStreamBeginsIn(const BYTE* bytes, size_t count, int64_t start);
+
 // Reads the source up to the cut, or to its end, and leaves it at its start.
 CKeptBytes BytesBeforeReusedSerial(SoundSource* source);
 

@@ -14,19 +14,37 @@ namespace {
 // of 22.05 kHz mono (11025) no faster.
 constexpr int64_t kFewestSamples = 65536;
 constexpr int kMostSegments = 8;
-// Each segment but the last decodes this many frames into the next one's
-// share, which must be the same bytes for the seam to be trusted: the
-// output of one whole packet at Vorbis' largest block size.
-constexpr int64_t kOverlapFrames = 4096;
+// Each segment but the last decodes on into the next one's share up to the
+// packet the next segment's decoder gives first after its seek: at most a
+// packet or two, and never more than this.
+constexpr int64_t kMostOverlapFrames = 1 << 16;
+
+std::atomic<int64_t> g_provenSegments{0};
+
+// Where a decoder stands between two packets, all it decoded given out: past
+// the pages up to m_pageEnd, with m_queued whole packets of them still to
+// decode. Two decoders of one stream that stand at the same place have the
+// same packets before them; m_frame is the frame of the linear decode that
+// its next packet gives first, as its segment counts.
+struct CPacketMark {
+    int64_t m_pageEnd = -1;
+    int m_queued = 0;
+    int64_t m_frame = -1;
+};
 
 struct CSegment {
     const OggOrigin* m_origin;
-    int64_t m_first;   // frame
-    int64_t m_bytes;   // its share
+    int64_t m_first;  // frame
+    int64_t m_end;    // frame past its share
+    int m_frameBytes;
     BYTE* m_out;
-    int64_t m_overlapBytes;  // past its share; 0 for the last segment
+    // Past its share, up to m_overlapRoom bytes (0 for the last segment).
+    int64_t m_overlapRoom;
     BYTE* m_overlap;
-    bool m_delivered;  // its share, then the overlap or, the last, the end
+    int64_t m_overlapBytes;
+    CPacketMark m_entry;    // where its decoder stood after its seek, once its first packet is out
+    CPacketMark m_exit[2];  // where it stood past its share: at m_end, and after it
+    bool m_delivered;       // its share, then past it or, the last, the end
     const CFirstSegment* m_begun;  // the first segment, when it was begun
 };
 
@@ -56,22 +74,67 @@ bool AtEnd(OggVorbis_File* decoder)
     return ov_read(decoder, probe, int(sizeof probe), &link) == 0;
 }
 
-// The first segment, begun by its owner, reads on where it stopped.
-void ContinueFirstSegment(CSegment& segment)
+// Whole packets the decoder's stream layer holds, not yet taken out.
+int QueuedPackets(const ogg_stream_state& stream)
 {
-    const CFirstSegment& begun = *segment.m_begun;
-    OggVorbis_File* decoder = begun.m_decoder;
-    segment.m_delivered = ReadExactly(decoder, segment.m_out + begun.m_done, segment.m_bytes - begun.m_done,
-                                      begun.m_ready, begun.m_done) &&
-                          (segment.m_overlapBytes > 0 ? ReadExactly(decoder, segment.m_overlap, segment.m_overlapBytes)
-                                                      : AtEnd(decoder));
+    int count = 0;
+    for (long i = stream.lacing_returned; i < stream.lacing_fill; ++i)
+        count += (stream.lacing_vals[i] & 0xff) < 255;
+    return count;
+}
+
+// Where the decoder stands once the `buffered` frames it holds are given
+// out, `frame` being the first of them.
+CPacketMark MarkOf(OggVorbis_File* decoder, int64_t frame)
+{
+    return {ov_raw_tell(decoder), QueuedPackets(decoder->os),
+            frame + vorbis_synthesis_pcmout(&decoder->vd, nullptr)};
+}
+
+bool ReadShare(CSegment& segment, OggVorbis_File* decoder, int64_t done, std::atomic<DWORD>* ready)
+{
+    return ReadExactly(decoder, segment.m_out + done,
+                       (segment.m_end - segment.m_first) * segment.m_frameBytes - done, ready, done);
+}
+
+// Reads on past the share until the decoder stands between two packets past
+// the share's last frame, noting where it stood between packets on the way;
+// false when that does not come within the room.
+bool ReadPastShare(CSegment& segment, OggVorbis_File* decoder)
+{
+    int marks = 0;
+    int link = 0;
+    segment.m_overlapBytes = 0;
+    for (;;) {
+        if (vorbis_synthesis_pcmout(&decoder->vd, nullptr) == 0) {
+            segment.m_exit[marks] = MarkOf(decoder, segment.m_end + segment.m_overlapBytes / segment.m_frameBytes);
+            if (segment.m_exit[marks++].m_frame > segment.m_end)
+                return true;
+        }
+        const int64_t room = segment.m_overlapRoom - segment.m_overlapBytes;
+        if (room <= 0 || marks == 2)
+            return false;
+        const long got = ov_read(decoder, reinterpret_cast<char*>(segment.m_overlap + segment.m_overlapBytes),
+                                 int(std::min<int64_t>(room, INT_MAX)), &link);
+        if (got <= 0 || link != 0)
+            return false;
+        segment.m_overlapBytes += got;
+    }
+}
+
+bool ReadOn(CSegment& segment, OggVorbis_File* decoder)
+{
+    return segment.m_overlapRoom > 0 ? ReadPastShare(segment, decoder) : AtEnd(decoder);
 }
 
 void DecodeSegment(CSegment& segment)
 {
     segment.m_delivered = false;
     if (segment.m_begun != nullptr) {
-        ContinueFirstSegment(segment);
+        // The first segment, begun by its owner, reads on where it stopped.
+        const CFirstSegment& begun = *segment.m_begun;
+        segment.m_delivered = ReadShare(segment, begun.m_decoder, begun.m_done, begun.m_ready) &&
+                              ReadOn(segment, begun.m_decoder);
         return;
     }
     OggVorbis_File decoder;
@@ -79,10 +142,12 @@ void DecodeSegment(CSegment& segment)
         return;
     // The first segment reads from the start as the linear decode does; the
     // others seek by granule positions, which the seams then check.
-    segment.m_delivered = (segment.m_first == 0 || ov_pcm_seek(&decoder, segment.m_first) == 0) &&
-                          ReadExactly(&decoder, segment.m_out, segment.m_bytes) &&
-                          (segment.m_overlapBytes > 0 ? ReadExactly(&decoder, segment.m_overlap, segment.m_overlapBytes)
-                                                      : AtEnd(&decoder));
+    bool landed = segment.m_first == 0;
+    if (!landed && ov_pcm_seek(&decoder, segment.m_first) == 0) {
+        segment.m_entry = MarkOf(&decoder, segment.m_first);
+        landed = segment.m_entry.m_frame <= segment.m_end;
+    }
+    segment.m_delivered = landed && ReadShare(segment, &decoder, 0, nullptr) && ReadOn(segment, &decoder);
     ov_clear(&decoder);
 }
 
@@ -92,39 +157,25 @@ DWORD WINAPI RunSegment(LPVOID segment)
     return 0;
 }
 
-// The shortest period p, in frames, of `count` frames: frame i equals frame
-// i + p wherever both are among them (count when there is none shorter).
-// Linear in count, with `border` holding count entries.
-int64_t ShortestPeriod(const BYTE* frames, int64_t count, int frameBytes, int64_t* border)
+// A seam is proven by the stream's pages and packets, not by what the audio
+// sounds like. The segment after it landed by granule positions, which may
+// be false; the segment before it counted every frame its decoder gave from
+// a start already proven, and read on past the seam. When both decoders
+// stood at the same place, past the same pages with the same packets still
+// to decode, and the later one's first packet out, the frame both count
+// there must be the same: the later segment then stands where it assumed.
+// The frames both decoded past the seam are compared too, for the decoder
+// freshly primed by its seek.
+bool SeamProven(const CSegment& before, const CSegment& after)
 {
-    auto same = [&](int64_t a, int64_t b) {
-        return memcmp(frames + a * frameBytes, frames + b * frameBytes, size_t(frameBytes)) == 0;
-    };
-    border[0] = 0;
-    for (int64_t i = 1; i < count; ++i) {
-        int64_t k = border[i - 1];
-        while (k > 0 && !same(i, k))
-            k = border[k - 1];
-        border[i] = same(i, k) ? k + 1 : k;
+    const CPacketMark& entry = after.m_entry;
+    for (const CPacketMark& exit : before.m_exit) {
+        if (exit.m_pageEnd < 0 || exit.m_pageEnd != entry.m_pageEnd || exit.m_queued != entry.m_queued)
+            continue;
+        const int64_t shared = std::min(before.m_overlapBytes, (after.m_end - after.m_first) * after.m_frameBytes);
+        return exit.m_frame == entry.m_frame && memcmp(before.m_overlap, after.m_out, size_t(shared)) == 0;
     }
-    return count - border[count - 1];
-}
-
-// A seam is proven when the segment before it decoded past its share the
-// very bytes the next segment begins with. Bytes that repeat with a period
-// (silence, a looped waveform) are the same wherever the next segment
-// landed, by any multiple of that period: they prove nothing. A landing d
-// frames off with matching bytes makes the overlap repeat with period d, so
-// any period up to three quarters of the overlap refuses the seam. A match
-// farther off needs the decoder to give a whole overlap's frames twice that
-// far apart: a waveform looped exactly, at a period longer than three
-// quarters of the overlap (70 ms at 44.1 kHz) and on the encoder's block
-// boundaries, in a stream with false granule positions.
-bool SeamProven(const CSegment& before, const CSegment& after, int frameBytes, int64_t* border)
-{
-    const int64_t frames = before.m_overlapBytes / frameBytes;
-    return frames > 0 && memcmp(before.m_overlap, after.m_out, size_t(before.m_overlapBytes)) == 0 &&
-           ShortestPeriod(before.m_overlap, frames, frameBytes, border) > frames * 3 / 4;
+    return false;
 }
 
 }  // namespace
@@ -139,23 +190,26 @@ bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int
     std::vector<CSegment> parts;
     std::vector<HANDLE> threads;
     std::vector<BYTE> overlaps;
-    std::vector<int64_t> border;
+    // Within the next share, so that it is compared with that share alone.
+    const int64_t overlapFrames = std::min(kMostOverlapFrames, frames / segments);
     try {
         parts.resize(size_t(segments));
         threads.reserve(size_t(segments));
-        overlaps.resize(size_t(segments - 1) * size_t(kOverlapFrames * frameBytes));
-        border.resize(size_t(kOverlapFrames));
+        overlaps.resize(size_t(segments - 1) * size_t(overlapFrames * frameBytes));
     } catch (...) {
         return false;
     }
     for (int k = 0; k < segments; ++k) {
-        const int64_t first = frames * k / segments;
-        const int64_t end = frames * (k + 1) / segments;
-        // Within the next share, so that it is compared with that share alone.
-        const int64_t overlap = k + 1 < segments ? std::min(kOverlapFrames, frames * (k + 2) / segments - end) : 0;
-        parts[size_t(k)] = {&origin,           first, (end - first) * frameBytes, pcm + first * frameBytes,
-                            overlap * frameBytes, overlaps.data() + size_t(k) * size_t(kOverlapFrames * frameBytes),
-                            false, k == 0 ? begun : nullptr};
+        CSegment& part = parts[size_t(k)];
+        part = {};
+        part.m_origin = &origin;
+        part.m_first = frames * k / segments;
+        part.m_end = frames * (k + 1) / segments;
+        part.m_frameBytes = frameBytes;
+        part.m_out = pcm + part.m_first * frameBytes;
+        part.m_overlapRoom = k + 1 < segments ? overlapFrames * frameBytes : 0;
+        part.m_overlap = overlaps.data() + size_t(k) * size_t(overlapFrames * frameBytes);
+        part.m_begun = k == 0 ? begun : nullptr;
     }
     // The calling thread decodes the first segment; a segment whose thread
     // cannot be had is decoded here too.
@@ -174,9 +228,15 @@ bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int
     if (!std::all_of(parts.begin(), parts.end(), [](const CSegment& part) { return part.m_delivered; }))
         return false;
     for (int k = 0; k + 1 < segments; ++k)
-        if (!SeamProven(parts[size_t(k)], parts[size_t(k) + 1], frameBytes, border.data()))
+        if (!SeamProven(parts[size_t(k)], parts[size_t(k) + 1]))
             return false;
+    g_provenSegments.fetch_add(segments, std::memory_order_relaxed);
     return true;
+}
+
+int64_t ProvenSegments()
+{
+    return g_provenSegments.load(std::memory_order_relaxed);
 }
 
 int SegmentsFor(int64_t frames, int64_t channels)

@@ -4,7 +4,8 @@
 // arithmetic is deterministic, so the bytes are exactly a linear decode's,
 // when the seek landed where the linear decode would be. It seeks by granule
 // positions, which any encoder or editor may have written wrongly: every
-// seam is checked by the bytes on both of its sides.
+// seam is checked by the pages both of its decoders read and the frames
+// each counted up to them.
 #ifndef ORVANE_OGG_SEGMENTS_H
 #define ORVANE_OGG_SEGMENTS_H
 
@@ -30,11 +31,11 @@ struct CFirstSegment {
 // pcm (frames x channels x 2 bytes) in `segments` parts, on as many threads,
 // the calling one among them; all are joined before it returns. True only
 // when every part delivered exactly its share, without a hole and in the
-// first link, when each part but the last went on into the next one's
-// share with exactly the bytes that part begins with (and not bytes that
-// repeat with a short period, as silence does, which match anywhere), and
-// the last ended the stream right after its share; otherwise what pcm holds
-// is to be decoded again linearly.
+// first link, when each part but the last read on into the next share up to
+// the page the next part's decoder read first, and counted there the frame
+// that part assumed (with the same frames before it), and the last ended the
+// stream right after its share; otherwise what pcm holds is to be decoded
+// again linearly.
 bool DecodeInSegments(const OggOrigin& origin, int64_t frames, int channels, int segments, BYTE* pcm,
                       const CFirstSegment* begun = nullptr);
 
@@ -47,5 +48,9 @@ bool ReadExactly(OggVorbis_File* decoder, BYTE* out, int64_t bytes, std::atomic<
 // best decoded in: 1 when it is too short to gain or only one core may be
 // used, else the cores this process may use, capped at 8.
 int SegmentsFor(int64_t frames, int64_t channels);
+
+// How many segments this process has decoded in streams whose seams all
+// held, for the tests.
+int64_t ProvenSegments();
 
 #endif

@@ -6,9 +6,12 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 namespace {
+
+std::atomic<int64_t> g_fileBytesRead{0};
 
 SoundSource* NewSource(void* stream, int32_t isMemory, int32_t size)
 {
@@ -43,15 +46,19 @@ SoundSource* CreateMemorySource(const void* data, int32_t size)
 size_t SourceRead(void* buffer, size_t itemSize, size_t itemCount, void* source)
 {
     SoundSource* from = SourceOf(source);
-    if (!from->m_isMemory && from->m_size == 0)
-        return fread(buffer, itemSize, itemCount, static_cast<FILE*>(from->m_stream));
+    if (!from->m_isMemory) {
+        size_t wanted = itemCount;
+        if (from->m_size > 0 && itemSize > 0) {
+            const long at = ftell(static_cast<FILE*>(from->m_stream));
+            const size_t left = at >= 0 && at < from->m_size ? size_t(from->m_size - at) : 0;
+            wanted = std::min(itemCount, left / itemSize);
+        }
+        const size_t got = fread(buffer, itemSize, wanted, static_cast<FILE*>(from->m_stream));
+        g_fileBytesRead.fetch_add(int64_t(got * itemSize), std::memory_order_relaxed);
+        return got;
+    }
     if (itemSize == 0)
         return 0;
-    if (!from->m_isMemory) {
-        const long at = ftell(static_cast<FILE*>(from->m_stream));
-        const size_t left = at >= 0 && at < from->m_size ? size_t(from->m_size - at) : 0;
-        return fread(buffer, itemSize, std::min(itemCount, left / itemSize), static_cast<FILE*>(from->m_stream));
-    }
     const size_t left = size_t(from->m_size - from->m_position);
     const size_t n = itemCount > left / itemSize ? left : itemSize * itemCount;
     if (n > 0) {
@@ -110,11 +117,16 @@ SoundSource* OpenOriginSource(const OggOrigin& origin)
     return source;
 }
 
-int OpenOggSource(SoundSource* source, OggVorbis_File* decoder)
+int64_t OggFileBytesRead()
+{
+    return g_fileBytesRead.load(std::memory_order_relaxed);
+}
+
+int OpenOggSource(SoundSource* source, OggVorbis_File* decoder, bool seekable)
 {
     ov_callbacks callbacks;
     callbacks.read_func = SourceRead;
-    callbacks.seek_func = SourceSeek;
+    callbacks.seek_func = seekable ? SourceSeek : nullptr;
     callbacks.close_func = SourceClose;
     callbacks.tell_func = SourceTell;
     return ov_open_callbacks(source, decoder, nullptr, 0, callbacks);

@@ -46,11 +46,15 @@ long SourceTell(void* source);
 SoundSource* OpenOriginSource(const OggOrigin& origin);
 
 // Opens the decoder over the source; negative on failure, and the source is
-// then still the caller's to close.
-int OpenOggSource(SoundSource* source, OggVorbis_File* decoder);
+// then still the caller's to close. Not seekable, the decoder reads only
+// the headers at its opening, and knows no total.
+int OpenOggSource(SoundSource* source, OggVorbis_File* decoder, bool seekable = true);
 
 // Opens the decoder over a source of its own at origin (the file opened
 // anew with the C runtime). False when it cannot, with nothing left open.
 bool OpenOggOrigin(const OggOrigin& origin, OggVorbis_File* decoder);
+
+// The bytes the sources over files have read in this process, for the tests.
+int64_t OggFileBytesRead();
 
 #endif

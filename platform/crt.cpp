@@ -1,4 +1,5 @@
-// The two Windows C runtime functions Orvane uses, over the C library.
+// The Windows C runtime functions Orvane uses, over the C library.
+#include <io.h>
 #include <windows.h>
 
 #include <errno.h>
@@ -30,4 +31,14 @@ extern "C" int _vsnprintf_s(char* buffer, size_t bufferSize, size_t count, const
     if (static_cast<size_t>(wanted) >= limit)
         return -1;
     return wanted;
+}
+
+extern "C" int _fileno(FILE* stream)
+{
+    return stream != nullptr ? fileno(stream) : -1;
+}
+
+extern "C" intptr_t _get_osfhandle(int descriptor)
+{
+    return descriptor >= 0 ? intptr_t(descriptor) : -1;
 }

@@ -61,6 +61,28 @@ extern "C" BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size)
     return TRUE;
 }
 
+extern "C" BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information)
+{
+    struct stat info;
+    if (information == nullptr || !IsOpenHandle(file) || fstat(DescriptorOf(file), &info) != 0)
+        return FALSE;
+    *information = {};
+    const uint64_t size = uint64_t(info.st_size);
+    const uint64_t inode = uint64_t(info.st_ino);
+    // 100 ns steps since 1601, as Windows counts them.
+    const uint64_t written = (uint64_t(info.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
+                             uint64_t(info.st_mtim.tv_nsec) / 100;
+    information->dwFileAttributes = 0x80;  // FILE_ATTRIBUTE_NORMAL
+    information->ftLastWriteTime = {DWORD(written), DWORD(written >> 32)};
+    information->dwVolumeSerialNumber = DWORD(info.st_dev);
+    information->nFileSizeHigh = DWORD(size >> 32);
+    information->nFileSizeLow = DWORD(size);
+    information->nNumberOfLinks = DWORD(info.st_nlink);
+    information->nFileIndexHigh = DWORD(inode >> 32);
+    information->nFileIndexLow = DWORD(inode);
+    return TRUE;
+}
+
 extern "C" BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD countRead, LPOVERLAPPED)
 {
     if (countRead != nullptr)

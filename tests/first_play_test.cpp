@@ -2,8 +2,11 @@
 // start decoded and the decode going on, and what the engine plays meanwhile
 // is, sample for sample, what the whole sound plays.
 #include "loading/decode_job.h"
+#include "loading/ogg_job.h"
+#include "loading/ogg_segments.h"
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
+#include "support/ogg_forge.h"
 #include "support/ogg_pages.h"
 
 #include <stdio.h>
@@ -17,32 +20,51 @@ namespace {
 
 using GranuleEdit = std::function<int64_t(int64_t granule, size_t page, size_t pages)>;
 
-// A fixture with each audio page's granule position edited, as a file.
-std::string EditedFixture(TempDir& dir, const char* fixture, const char* name, const GranuleEdit& edit)
+// The segments a long stream's decode is parted in on this machine.
+int Segments()
 {
-    Bytes stream = ReadAll(Fixture(fixture));
-    if (edit)
-        EditGranules(stream, edit);
-    return dir.Write(name, stream);
+    return SegmentsFor(10 * 44100, 2);
 }
 
 struct CStreamCase {
     const char* what;
     const char* fixture;
-    GranuleEdit edit;
+    GranuleEdit edit;  // of each audio page's granule position
+    int longer;        // its packets this many times over by LongerStream (0: as it is)
+    bool forged;       // then rewritten by ForgedSeams for this machine's segments
+    bool inSegments;   // its seams hold, so that its decode is the segments'
 };
+
+// A fixture edited as the case says, as a file.
+std::string EditedFixture(TempDir& dir, const CStreamCase& c, const char* name)
+{
+    Bytes stream = ReadAll(Fixture(c.fixture));
+    if (c.edit)
+        EditGranules(stream, c.edit);
+    if (c.longer > 0)
+        stream = LongerStream(stream, c.longer);
+    if (c.forged)
+        stream = ForgedSeams(stream, Segments());
+    return dir.Write(name, stream);
+}
 
 // Clean streams, whose segments meet, and streams whose decode goes to the
 // linear decode after it began: a hole, seams that do not meet, a claimed
-// end before the real one.
+// end before the real one, audio that repeats across every seam with false
+// claims before the first. Files longer than a start and a last page are
+// begun from those alone.
 const CStreamCase kStreams[] = {
-    {"clean stereo", "long10s.ogg", nullptr},
-    {"clean mono at 22050 Hz", "mono6s.ogg", nullptr},
-    {"shorter than the ring", "stereo1.2s.ogg", nullptr},
-    {"a missing page", "damaged.ogg", nullptr},
+    {"clean stereo", "long10s.ogg", nullptr, 0, false, true},
+    {"clean mono at 22050 Hz", "mono6s.ogg", nullptr, 0, false, true},
+    {"shorter than the ring", "stereo1.2s.ogg", nullptr, 0, false, true},
+    {"clean stereo, 40 s", "long10s.ogg", nullptr, 4, false, true},
+    {"a missing page", "damaged.ogg", nullptr, 0, false, false},
     {"+100,000 in the second half", "long10s.ogg",
-     [](int64_t g, size_t, size_t) { return g > 220500 ? g + 100000 : g; }},
-    {"the last at 400,000", "long10s.ogg", [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }},
+     [](int64_t g, size_t, size_t) { return g > 220500 ? g + 100000 : g; }, 0, false, false},
+    {"the last at 400,000", "long10s.ogg",
+     [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }, 0, false, false},
+    {"40 s repeating across its seams, 4096 frames claimed too many before the first", "long10s.ogg", nullptr, 4,
+     true, false},
 };
 
 TEST(FirstPlayLoad, BeginsWithFinalBytesAndEndsAsTheWholeLoad)
@@ -50,9 +72,10 @@ TEST(FirstPlayLoad, BeginsWithFinalBytesAndEndsAsTheWholeLoad)
     TempDir dir;
     for (const CStreamCase& c : kStreams) {
         SCOPED_TRACE(c.what);
-        const std::string path = EditedFixture(dir, c.fixture, "sound.ogg", c.edit);
+        const std::string path = EditedFixture(dir, c, "sound.ogg");
         CDSoundData whole;
         ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+        const int64_t proven = ProvenSegments();
         CDSoundData begun;
         ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
         ASSERT_NE(begun.m_job, nullptr) << "returned before the decode ended";
@@ -66,6 +89,8 @@ TEST(FirstPlayLoad, BeginsWithFinalBytesAndEndsAsTheWholeLoad)
         }
         FinishDecode(&begun);
         EXPECT_EQ(begun.m_job, nullptr);
+        // The first segment read on from where the load's decoder stood.
+        EXPECT_EQ(ProvenSegments() - proven, c.inSegments && Segments() > 1 ? Segments() : 0);
         ASSERT_EQ(begun.m_pcmSize, whole.m_pcmSize);
         EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, whole.m_pcmSize), 0);
     }
@@ -96,6 +121,108 @@ TEST(FirstPlayLoad, TheFileMayGoOrBeReplacedOnceTheLoadReturns)
             EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, whole.m_pcmSize), 0);
         }
     }
+}
+
+// What the file becomes just as the decode that goes on comes to read it.
+Bytes g_rewritten;
+
+void WriteOverInPlace(const char* path)
+{
+    // As cp does: the same file, cut to nothing and written again.
+    FILE* file = fopen(path, "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fwrite(g_rewritten.data(), 1, g_rewritten.size(), file), g_rewritten.size());
+    fclose(file);
+}
+
+// A file written over in place or cut after the load returned, before the
+// decode that goes on read it, is no longer the file whose start was heard:
+// the sound is that start, never one file's start and another's rest.
+TEST(FirstPlayLoad, AFileWrittenOverOrCutOnceTheLoadReturnsIsNotSpliced)
+{
+    const Bytes clean = ReadAll(Fixture("long10s.ogg"));
+    // Read whole before the play, and begun from its start and last page.
+    for (const Bytes& sound : {clean, LongerStream(clean, 4)}) {
+        Bytes sameSize = sound;
+        EditGranules(sameSize, [](int64_t g, size_t, size_t) { return g + 1; });
+        const struct {
+            const char* what;
+            Bytes becomes;
+        } cases[] = {
+            {"written over by another sound", ReadAll(Fixture("loop1024.ogg"))},
+            {"written over by as many bytes", sameSize},
+            {"cut to its first half", Bytes(sound.begin(), sound.begin() + long(sound.size() / 2))},
+        };
+        TempDir dir;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(sound.size()) + " bytes");
+            const std::string path = dir.Write("sound.ogg", sound);
+            CDSoundData whole;
+            ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+            g_rewritten = c.becomes;
+            g_beforeDecodeReads = WriteOverInPlace;
+            CDSoundData begun;
+            ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
+            ASSERT_NE(begun.m_job, nullptr);
+            FinishDecode(&begun);
+            g_beforeDecodeReads = nullptr;
+            ASSERT_GT(begun.m_pcmSize, 0u);
+            ASSERT_LT(begun.m_pcmSize, whole.m_pcmSize);
+            EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, begun.m_pcmSize), 0);
+        }
+    }
+}
+
+int64_t g_readBeforeTheDecode = 0;
+
+void NoteBytesRead(const char*)
+{
+    g_readBeforeTheDecode = OggFileBytesRead();
+}
+
+// Before the first play returns, a long file is read no further than its
+// start, for its headers and its lead, and its last page: as many bytes for
+// 20 s as for 80 s. The decode that goes on reads the rest, finds where a
+// file joined after it with the same serial number begins, and ends with
+// the whole load's sound.
+TEST(FirstPlayLoad, ReadsAsManyBytesBeforeItReturnsWhateverTheFilesLength)
+{
+    const Bytes clean = ReadAll(Fixture("long10s.ogg"));
+    uint32_t serial = 0;
+    OggPackets(clean, &serial);
+    Bytes joined = LongerStream(clean, 4);
+    const Bytes other = LongerStream(ReadAll(Fixture("loop1024.ogg")), 1, serial);
+    joined.insert(joined.end(), other.begin(), other.end());
+    const struct {
+        const char* what;
+        Bytes stream;
+    } cases[] = {
+        {"20 s", LongerStream(clean, 2)},
+        {"80 s", LongerStream(clean, 8)},
+        {"40 s, then 10 s of another file with its serial number", joined},
+    };
+    TempDir dir;
+    std::vector<int64_t> reads;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.stream.size(), 64u << 10);
+        const std::string path = dir.Write("sound.ogg", c.stream);
+        CDSoundData whole;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+        g_beforeDecodeReads = NoteBytesRead;
+        const int64_t before = OggFileBytesRead();
+        CDSoundData begun;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
+        ASSERT_NE(begun.m_job, nullptr);
+        FinishDecode(&begun);
+        g_beforeDecodeReads = nullptr;
+        reads.push_back(g_readBeforeTheDecode - before);
+        EXPECT_LE(reads.back(), 48 << 10);
+        ASSERT_EQ(begun.m_pcmSize, whole.m_pcmSize);
+        EXPECT_EQ(memcmp(begun.m_pcm, whole.m_pcm, whole.m_pcmSize), 0);
+    }
+    EXPECT_EQ(reads[0], reads[1]);
+    EXPECT_EQ(reads[0], reads[2]);
 }
 
 // A record destroyed while its decode goes on waits for it: nothing leaks,
@@ -172,7 +299,7 @@ TEST_P(FirstPlay, RendersWhatTheWholeSoundRenders)
 {
     for (const CStreamCase& c : kStreams) {
         SCOPED_TRACE(c.what);
-        const std::string path = EditedFixture(m_dir, c.fixture, "sound.ogg", c.edit);
+        const std::string path = EditedFixture(m_dir, c, "sound.ogg");
         std::vector<bool> streamedPlaying;
         const std::vector<float> streamed = RenderSteps(m_engine, path, streamedPlaying);
         EXPECT_EQ(m_firstPlayStreams, GetParam()) << "a ring where the device makes one";

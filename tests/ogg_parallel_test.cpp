@@ -5,6 +5,7 @@
 #include "loading/ogg_routes.h"
 #include "loading/ogg_segments.h"
 #include "support/ogg_fixtures.h"
+#include "support/ogg_forge.h"
 #include "support/ogg_pages.h"
 #include "support/temp_dir.h"
 #include "support/test_module.h"
@@ -166,9 +167,14 @@ TEST(ParallelDecode, SegmentsThatDoNotMeetGiveWayToTheLinearDecode)
          [](int64_t g, size_t, size_t) { return g - 5000; }},
         {"the last at 400,000: the stream goes on past its claimed end", "long10s.ogg",
          [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }},
-        // Silence is the same wherever a segment lands: its seams prove
-        // nothing, and 541,000 frames would be given for 441,000.
-        {"silence, every granule +100,000", "silence10s.ogg", [](int64_t g, size_t, size_t) { return g + 100000; }},
+        // Silence is the same wherever a segment lands: its bytes prove
+        // nothing, and segments would land 100,000 frames off.
+        {"silence, its first audio page 100,000 lower", "silence10s.ogg",
+         [](int64_t g, size_t page, size_t) { return page == 2 ? g - 100000 : g; }},
+        // The last segment would end at the real end, short of its share:
+        // the claim kept, with a silent tail the file does not hold.
+        {"the last at 500,000: 1.3 s claimed beyond the end", "long10s.ogg",
+         [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 500000 : g; }},
         // So is a looped waveform wherever a segment lands by whole loops:
         // 102,400 frames would be dropped.
         {"loop of 1024 frames, granules past 102,400 lower by 102,400", "loop1024.ogg",
@@ -188,6 +194,41 @@ TEST(ParallelDecode, SegmentsThatDoNotMeetGiveWayToTheLinearDecode)
         Bytes parts(size_t(claimed) * 4);
         EXPECT_FALSE(DecodeInSegments(origin, claimed, 2, 8, parts.data())) << claimed << " frames claimed";
         for (int segments : {2, 4, 8}) {
+            CDSoundData record;
+            ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), segments, &record));
+            ExpectSameBytes(linear, record, segments);
+        }
+    }
+}
+
+// Around every seam a run of four packets repeats, so that the frames there
+// repeat every 4096, and before the first seam the pages claim frames they
+// do not hold: 4096 more, and the segment after that seam lands 4096 frames
+// early, on audio that looks the same as where it belongs, with all of its
+// share shifted. Silence looks the same wherever a segment lands, also a few
+// hundred frames off, within the packet it belongs in. The same streams with
+// honest claims are decoded in segments: the proof rests on the packets, not
+// on what the audio sounds like.
+TEST(ParallelDecode, SeamsAreProvenByTheStreamsPacketsNotByItsAudio)
+{
+    const struct {
+        const char* fixture;
+        int64_t shift;
+    } cases[] = {{"long10s.ogg", 4096}, {"long10s.ogg", 0}, {"silence10s.ogg", 300},
+                 {"silence10s.ogg", -300}, {"silence10s.ogg", 0}};
+    for (const auto& c : cases) {
+        for (int segments : {3, 8}) {
+            SCOPED_TRACE(std::string(c.fixture) + ", " + std::to_string(segments) + " segments, claims " +
+                         std::to_string(c.shift) + " off");
+            const Bytes stream = ForgedSeams(ReadAll(Fixture(c.fixture)), segments, c.shift);
+            ASSERT_FALSE(stream.empty());
+            CDSoundData linear;
+            ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 1, &linear));
+            const int64_t frames = ClaimedFrames(stream);
+            ASSERT_EQ(linear.m_pcmSize, frames * 4);
+            const OggOrigin origin = {nullptr, stream.data(), DWORD(stream.size())};
+            Bytes parts(size_t(frames) * 4);
+            EXPECT_EQ(DecodeInSegments(origin, frames, 2, segments, parts.data()), c.shift == 0);
             CDSoundData record;
             ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), segments, &record));
             ExpectSameBytes(linear, record, segments);

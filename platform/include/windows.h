@@ -1,15 +1,17 @@
 // Stand-in for the part of the Windows API that Orvane calls, on systems
 // that do not have it. Types keep their Windows names and widths; the
 // functions behave as the loaders rely on the real ones to behave:
-//   files      CreateFileA / GetFileSizeEx / ReadFile / CloseHandle over POSIX
-//              descriptors; paths go to open() unchanged.
+//   files      CreateFileA / GetFileSizeEx / GetFileInformationByHandle /
+//              ReadFile / CloseHandle over POSIX descriptors; paths go to
+//              open() unchanged.
 //   resources  FindResourceA / LoadResource / LockResource / SizeofResource /
 //              FreeResource over the modules of orvane_module.h.
 //   threads    CreateThread / WaitForSingleObject / CloseHandle, Sleep and
 //              the process's affinity mask, over the standard library's
 //              threads.
-//   C runtime  fopen_s and _vsnprintf_s, which the Windows C runtime offers
-//              and the C library here does not.
+//   C runtime  fopen_s, _vsnprintf_s, _fileno and _get_osfhandle (the last
+//              in io.h), which the Windows C runtime offers and the C library
+//              here does not.
 #ifndef ORVANE_PLATFORM_WINDOWS_H
 #define ORVANE_PLATFORM_WINDOWS_H
 
@@ -52,6 +54,24 @@ typedef union _LARGE_INTEGER {
     int64_t QuadPart;
 } LARGE_INTEGER, *PLARGE_INTEGER;
 
+typedef struct _FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+} FILETIME, *LPFILETIME;
+
+typedef struct _BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+} BY_HANDLE_FILE_INFORMATION, *LPBY_HANDLE_FILE_INFORMATION;
+
 typedef struct _GUID {
     DWORD Data1;
     WORD Data2;
@@ -89,6 +109,9 @@ extern "C" {
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                    DWORD creation, DWORD attributes, HANDLE templateFile);
 BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+// The volume and file index, size and times of an open file; the last-write
+// time in 100 ns steps, to the file system's own precision.
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD countRead, LPOVERLAPPED overlapped);
 BOOL CloseHandle(HANDLE file);
 
@@ -123,6 +146,7 @@ BOOL FreeResource(HGLOBAL loaded);
 typedef int errno_t;
 errno_t fopen_s(FILE** stream, const char* path, const char* mode);
 int _vsnprintf_s(char* buffer, size_t bufferSize, size_t count, const char* format, va_list args);
+int _fileno(FILE* stream);
 
 #ifdef __cplusplus
 }
