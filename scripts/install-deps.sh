@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs, if any are missing.
-# Usage: scripts/install-deps.sh build|test|play|windows|fuzz|bench
+# Usage: scripts/install-deps.sh build|test|play|windows|fuzz|bench|deb
 set -euo pipefail
 
 # xz-utils and patch unpack the verified decoder sources (libogg comes as
@@ -26,7 +26,10 @@ case "${1:-build}" in
   # the functions their leak suppressions name.
   fuzz) packages+=(libgtest-dev libvorbisidec-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 clang libclang-rt-14-dev llvm-14 dpkg-dev) ;;
   bench) packages+=(libsdl2-mixer-dev) ;;
-  *) echo "usage: $0 build|test|play|windows|fuzz|bench" >&2; exit 2 ;;
+  # Debian's packaging tools for the .deb packages, help2man for their man
+  # pages, and debootstrap for the fresh Debian 12 root they are tried in.
+  deb) packages+=(dpkg-dev debhelper fakeroot lintian help2man debootstrap) ;;
+  *) echo "usage: $0 build|test|play|windows|fuzz|bench|deb" >&2; exit 2 ;;
 esac
 
 missing=()
