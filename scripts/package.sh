@@ -64,9 +64,11 @@ cmake -Wno-dev -Wno-deprecated -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DORVAN
 cmake --build "$dir" -j"$jobs" >/dev/null
 name=orvane-$version-linux-$(uname -m)
 cmake --install "$dir" --prefix "$stage/$name" --strip >/dev/null
+scripts/package-linux-readme.sh "$stage/$name"
 normalise "$stage/$name"
 tar -C "$stage" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
   --format=gnu -cf - "$name" | gzip -n -9 > "$out/$name.tar.gz"
 echo "   $out/$name.tar.gz"
 
+scripts/package-deb.sh "$out"
 (cd "$out" && sha256sum -- *.zip *.tar.gz > SHA256SUMS && cat SHA256SUMS)

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Tests the Linux packages as a new user meets them:
+# - makes the Debian packages twice, from two copies of the tree, and checks
+#   that their bytes are the same; lintian must report no error or warning;
+# - makes the tar.gz's tree from BUILD (cmake --install --strip) with its
+#   README-Linux.txt;
+# - in a fresh minimal Debian 12 root (debootstrap from this machine's own
+#   apt sources, made once and kept as a tar in $ORVANE_ROOT_CACHE), runs the
+#   README's commands in order as written: after its apt-get line alone, with
+#   no compiler installed yet, the tar's tools play and render a sound; then
+#   a host builds with its pkg-config and CMake lines and runs, and its
+#   uninstall line leaves the host unable to start;
+# - in another fresh root, `apt-get install ./*.deb` pulls in OpenAL Soft
+#   and libsndfile, the packaged tools render and inspect sounds, and a host
+#   builds through pkg-config (with no rpath) and through CMake, and runs.
+# The sounds are made by BUILD's orvane-demo-sounds. Needs root (chroot and
+# bind mounts) and the machine's package mirror; without them it fails.
+# Usage: scripts/test-linux-packages.sh [BUILD]   (default build/release, built)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_root=$(pwd)
+build=$(cd "${1:-build/release}" && pwd)
+fail() { echo "FAILED: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "the Linux package test needs root (chroot, mounts): run it as root"
+[ -x "$build/tools/orvane-demo-sounds" ] || fail "no $build/tools/orvane-demo-sounds: build $build first"
+
+work=$source_root/build/linux-packages-test
+cache=${ORVANE_ROOT_CACHE:-${TMPDIR:-/tmp}/orvane-debian12-root}
+rm -rf "$work"
+mkdir -p "$work" "$cache/archives/partial"
+scripts/install-deps.sh deb
+
+echo "== the Debian packages, built twice from two copies of the tree"
+for copy in a b; do
+  ORVANE_DEB_STAGE=$work/stage-$copy scripts/package-deb.sh "$work/debs-$copy" >/dev/null
+done
+debs=$(cd "$work/debs-a" && ls ./*.deb)
+[ "$(cd "$work/debs-b" && ls ./*.deb)" = "$debs" ] || fail "the two builds made different packages"
+for deb in $debs; do
+  cmp -s "$work/debs-a/$deb" "$work/debs-b/$deb" || fail "$deb differs between two builds of one tree"
+  echo "   $(cd "$work/debs-a" && sha256sum "$deb")"
+done
+for package in liborvane0 liborvane-dev orvane-tools; do
+  grep -q "^\./${package}_.*\.deb$" <<<"$debs" || fail "no $package package"
+done
+
+echo "== lintian"
+lintian_status=0
+lintian_output=$(lintian --fail-on error,warning -I "$work"/debs-a/*.deb 2>&1) || lintian_status=$?
+grep -v '^running with root privileges' <<<"$lintian_output" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports an error or a warning"
+
+echo "== the tar.gz's tree, with its README"
+version=$(awk '/^#define ORVANE_VERSION_(MAJOR|MINOR|PATCH) / {v = v (v == "" ? "" : ".") $3} END {print v}' \
+  engine/IOrvane.h)
+name=orvane-$version-linux-$(uname -m)
+cmake --install "$build" --prefix "$work/tar/$name" --strip >/dev/null
+scripts/package-linux-readme.sh "$work/tar/$name"
+readme=$work/tar/$name/README-Linux.txt
+# Every path in the left column of the README's list is in the tree, and
+# every top-level item of the tree is in that column.
+described=$(sed -n '/^What is in this folder/,/^Requirements/p' "$readme" | grep -E '^  [^ ]' |
+  awk '{sub(/^  /, ""); split($0, column, /  +/); print column[1]}' | sed 's/, */\n/g')
+for path in $described; do
+  [ -e "$work/tar/$name/$path" ] || fail "README-Linux.txt names $path, which the tree does not hold"
+done
+for item in "$work/tar/$name"/*; do
+  grep -q "^$(basename "$item")\(/\|$\)" <<<"$described" || fail "README-Linux.txt does not say what $(basename "$item") is"
+done
+tar -C "$work/tar" --sort=name --owner=0 --group=0 -czf "$work/tar/$name.tar.gz" "$name"
+
+mkdir -p "$work/sounds/WAVE"
+"$build/tools/orvane-demo-sounds" "$work/sounds" >/dev/null
+mv "$work/sounds/click.wav" "$work/sounds/WAVE/"
+cp tests/packages/host.cpp tests/packages/CMakeLists.txt "$work/sounds/"
+
+# The machine's own Debian mirror, from its apt sources: no address is fixed here.
+mirror=$( { cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '/^URIs:/ {print $2}'
+            cat /etc/apt/sources.list 2>/dev/null | awk '/^deb / {print $2}'; } | grep -v security | head -n 1 || true)
+[ -n "$mirror" ] || fail "no Debian mirror in this machine's apt sources"
+exec 9>"$cache/lock"
+flock -w 1800 9 || fail "another run holds $cache/lock"
+if [ ! -f "$cache/base-bookworm.tar" ]; then
+  echo "== a minimal Debian 12 root, made once into $cache"
+  rm -rf "$cache/base"
+  debootstrap bookworm "$cache/base" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
+    fail "debootstrap failed: $cache/debootstrap.log"
+  tar -C "$cache/base" -cf "$cache/base-bookworm.tar.part" .
+  mv "$cache/base-bookworm.tar.part" "$cache/base-bookworm.tar"
+  rm -rf "$cache/base"
+fi
+
+root=""
+mounted=()
+unmount_root() {
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[$i]}" 2>/dev/null || true; done
+  for m in "${mounted[@]}"; do
+    mountpoint -q "$m" && { echo "still mounted: $m; $root left in place" >&2; return 1; }
+  done
+  mounted=()
+  [ -z "$root" ] || rm -rf --one-file-system "$root"
+  root=""
+}
+trap unmount_root EXIT
+
+# A fresh root at $work/root-NAME with the machine's apt sources and
+# settings, the cache of downloaded packages, and FILES in /root/work.
+fresh_root() {
+  root=$work/root-$1
+  shift
+  mkdir -p "$root"
+  tar -C "$root" -xf "$cache/base-bookworm.tar"
+  rm -f "$root/etc/apt/sources.list"
+  for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    if [ -e "$f" ]; then cp "$f" "$root/etc/apt/sources.list.d/"; fi
+  done
+  [ -f /etc/apt/sources.list ] && cp /etc/apt/sources.list "$root/etc/apt/"
+  for f in /etc/apt/apt.conf.d/99*; do if [ -e "$f" ]; then cp "$f" "$root/etc/apt/apt.conf.d/"; fi; done
+  # The README's apt-get lines run as written, with no one to answer.
+  echo 'APT::Get::Assume-Yes "true";' > "$root/etc/apt/apt.conf.d/90orvane-test-yes"
+  cp /etc/resolv.conf "$root/etc/" 2>/dev/null || true
+  for m in proc sys dev dev/pts; do
+    mkdir -p "$root/$m"; mount --bind "/$m" "$root/$m"; mounted+=("$root/$m")
+  done
+  mount --bind "$cache/archives" "$root/var/cache/apt/archives"; mounted+=("$root/var/cache/apt/archives")
+  mkdir -p "$root/root/work"
+  cp -r "$@" "$root/root/work/"
+}
+
+# Runs a shell command line in the root, from /root/work, logged.
+in_root() {
+  local log
+  log=$(mktemp -p "$work" step-XXXXXX.log)
+  if ! chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb DEBIAN_FRONTEND=noninteractive \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      bash -euo pipefail -c 'cd /root/work && eval "$1"' _ "$1" </dev/null >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    fail "in the fresh root: $1"
+  fi
+  cat "$log"
+}
+absent() { in_root "! dpkg -s $* >/dev/null 2>&1" >/dev/null || fail "$* already installed in a fresh root"; }
+build_tools='apt-get install -qq --no-install-recommends g++ cmake make pkg-config >/dev/null'
+sounds=(melody.ogg WAVE/click.wav)
+
+echo "== the tar.gz in a fresh Debian 12 root, by its README's commands"
+fresh_root tar "$work/tar/$name.tar.gz" "$work"/sounds/*
+in_root 'apt-get update -qq' >/dev/null
+absent libopenal1 libsndfile1
+mapfile -t commands < <(sed -n 's/^    \$ //p' "$readme" | sed 's/^sudo //')
+[ "${#commands[@]}" -ge 8 ] && [[ "${commands[0]}" == "apt-get install "* ]] && [[ "${commands[1]}" == "tar -xzf "* ]] ||
+  fail "README-Linux.txt's commands do not begin with its apt-get and tar lines"
+in_root "${commands[0]}" >/dev/null
+in_root "${commands[1]}"
+in_root "\$HOME/$name/bin/orvane-info ${sounds[*]} && \$HOME/$name/bin/orvane-play --render scene.wav --background ${sounds[*]} && test -s scene.wav"
+in_root "$build_tools"
+rest=$(printf '%s\n' "${commands[@]:2}")
+# The uninstall is the last command: the host linked against the folder
+# must not start after it.
+output=$(in_root "$rest"$'\n'"! ./a.out")
+echo "$output"
+[ "$(grep -c '^host: heard click.wav and melody.ogg$' <<<"$output")" -eq 2 ] ||
+  fail "the README's host did not run through both pkg-config and CMake"
+unmount_root
+
+echo "== the Debian packages in a fresh Debian 12 root"
+fresh_root deb "$work"/debs-a/*.deb "$work"/sounds/*
+in_root 'apt-get update -qq' >/dev/null
+absent libopenal1 libsndfile1
+in_root "apt-get install -qq $(tr '\n' ' ' <<<"$debs") >/dev/null && dpkg -s libopenal1 libsndfile1 >/dev/null"
+in_root "orvane-play --version | grep -qx 'orvane-play $version' && orvane-info ${sounds[*]} &&
+  orvane-play --render scene.wav --background ${sounds[*]} && test -s scene.wav &&
+  dpkg -L orvane-tools | grep -x /usr/share/man/man1/orvane-play.1.gz"
+in_root "$build_tools"
+output=$(in_root 'c++ host.cpp $(pkg-config --cflags --libs orvane) && ./a.out &&
+  ! readelf -d a.out | grep -E "R(UN)?PATH" && cmake -S . -B build >/dev/null && cmake --build build >/dev/null && build/host')
+echo "$output"
+[ "$(grep -c '^host: heard click.wav and melody.ogg$' <<<"$output")" -eq 2 ] ||
+  fail "the host did not run through both pkg-config and CMake"
+unmount_root
+echo "== the Linux packages passed"
