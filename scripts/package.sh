@@ -71,4 +71,4 @@ tar -C "$stage" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --
 echo "   $out/$name.tar.gz"
 
 scripts/package-deb.sh "$out"
-(cd "$out" && sha256sum -- *.zip *.tar.gz > SHA256SUMS && cat SHA256SUMS)
+(cd "$out" && sha256sum -- *.zip *.tar.gz *.deb > SHA256SUMS && cat SHA256SUMS)

@@ -40,19 +40,19 @@ for deb in $debs; do
   cmp -s "$work/debs-a/$deb" "$work/debs-b/$deb" || fail "$deb differs between two builds of one tree"
   echo "   $(cd "$work/debs-a" && sha256sum "$deb")"
 done
+# The version is the build's, which it takes from IOrvane.h.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 for package in liborvane0 liborvane-dev orvane-tools; do
-  grep -q "^\./${package}_.*\.deb$" <<<"$debs" || fail "no $package package"
+  grep -qx "\./${package}_$version-1_$(dpkg --print-architecture)\.deb" <<<"$debs" || fail "no $package package of $version"
 done
 
 echo "== lintian"
 lintian_status=0
-lintian_output=$(lintian --fail-on error,warning -I "$work"/debs-a/*.deb 2>&1) || lintian_status=$?
+lintian_output=$(lintian --fail-on error,warning -I --pedantic "$work"/debs-a/*.deb 2>&1) || lintian_status=$?
 grep -v '^running with root privileges' <<<"$lintian_output" || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports an error or a warning"
 
 echo "== the tar.gz's tree, with its README"
-version=$(awk '/^#define ORVANE_VERSION_(MAJOR|MINOR|PATCH) / {v = v (v == "" ? "" : ".") $3} END {print v}' \
-  engine/IOrvane.h)
 name=orvane-$version-linux-$(uname -m)
 cmake --install "$build" --prefix "$work/tar/$name" --strip >/dev/null
 scripts/package-linux-readme.sh "$work/tar/$name"

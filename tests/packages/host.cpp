@@ -9,20 +9,18 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-// The loudest sample of the next FRAMES frames the engine mixes, or -1.
-int Peak(IOrvane* engine, uint32_t frames)
+// Whether the next FRAMES frames the engine mixes hold a sample well above
+// silence.
+bool Heard(IOrvane* engine, uint32_t frames)
 {
     std::vector<short> out(size_t(frames) * 2);
-    if (!OrvaneRenderEngine(engine, out.data(), frames))
-        return -1;
-    int peak = 0;
-    for (short sample : out)
-        peak = abs(sample) > peak ? abs(sample) : peak;
-    return peak;
+    return OrvaneRenderEngine(engine, out.data(), frames) &&
+           std::any_of(out.begin(), out.end(), [](short sample) { return abs(sample) > 1000; });
 }
 
 }  // namespace
@@ -35,8 +33,8 @@ int main()
         return 1;
     HMODULE folder = OrvaneOpenDirectoryModule(".");
     bool heard = folder != nullptr && engine->PlayEffectResource(folder, "click.wav", nullptr, false) &&
-                 Peak(engine, 2205) > 1000;
-    heard = heard && engine->PlayBackgroundFile("melody.ogg", true) && Peak(engine, 44100) > 1000;
+                 Heard(engine, 4410);  // 0.1 s: the 60 ms click has ended after it
+    heard = heard && engine->PlayBackgroundFile("melody.ogg", true) && Heard(engine, 44100);
     engine->Release();
     OrvaneDestroyModule(folder);
     puts(heard ? "host: heard click.wav and melody.ogg" : "host: FAILED to hear the sounds");
