@@ -1,5 +1,6 @@
 // RIFF WAVE loading: a file read whole into one block, or a resource used in
 // place; both walked for the "fmt " and "data" chunks.
+#include "float_samples.h"
 #include "ogg_routes.h"
 #include "sound_data.h"
 #include "wave_decode.h"
@@ -197,9 +198,11 @@ bool LoadSoundFile(const char* path, CDSoundData* record, bool finishLater)
                        &record->m_pcmSize, &formatSize)) {
         KeepShortFormat(record, formatSize);
         // A format the device cannot take is decoded into a block of its
-        // own; what the decoder cannot read stays as stored.
-        if (!PlayableAsStored(*record->m_format) &&
-            DecodeWaveSound(*record->m_format, formatSize, record->m_pcm, record->m_pcmSize, record))
+        // own; what the decoder cannot read stays as stored. The block is
+        // the record's, so float samples are mended in place.
+        if (PlayableAsStored(*record->m_format))
+            MendFloatSamples(record);
+        else if (DecodeWaveSound(*record->m_format, formatSize, record->m_pcm, record->m_pcmSize, record))
             DeleteSoundBlock(block);
         return true;
     }
@@ -246,7 +249,8 @@ bool LoadSoundResource(HMODULE module, const char* name, const char* type, CDSou
             FreeResource(record->m_resource);
             record->m_resource = nullptr;
         }
-        return true;
+        if (MendFloatSamples(record))
+            return true;
     }
     ClearSound(record);
     record->m_block = nullptr;

@@ -299,8 +299,12 @@ bool ReadResources(const CFileBytes& file, std::vector<CPeResource>& resources)
         uint64_t stored = U32(header + 16);
         const uint64_t offset = U32(header + 20);
         // What the loader maps of the stored bytes, and what the file holds.
+        // A raw data pointer of 0 stores nothing: the loader fills such a
+        // section with zeros, so none of its bytes is a resource's.
         if (virtualSize != 0 && virtualSize < stored)
             stored = virtualSize;
+        if (offset == 0)
+            stored = 0;
         if (offset >= file.Size())
             continue;
         if (stored > file.Size() - offset)

@@ -2,6 +2,7 @@
 #include "support/loopback_engine.h"
 
 #include "platform/device_counting.h"
+#include "platform/loopback_device.h"
 #include "platform/al_storage.h"
 #include "platform/module_counting.h"
 
@@ -419,6 +420,12 @@ TEST(EngineLifecycle, RenderingAnEngineWithoutALoopbackDeviceFailsAndWritesNothi
         EXPECT_FALSE(OrvaneRenderEngine(engine, out.data(), 1024));
         EXPECT_EQ(std::count(out.begin(), out.end(), 0x5A), ptrdiff_t(out.size()));
     }
+    // Each of the device layer's two calls refuses a real device on its own.
+    IDirectSound* device = static_cast<COrvane*>(real)->m_directSound;
+    EXPECT_EQ(OrvaneLoopbackFrameBytes(device), 0u);
+    std::vector<unsigned char> out(1024 * 2 * sizeof(float), 0x5A);
+    EXPECT_FALSE(OrvaneRenderLoopback(device, out.data(), 1024));
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0x5A), ptrdiff_t(out.size()));
     never->Release();
     real->Release();
 }

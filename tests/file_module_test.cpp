@@ -249,6 +249,26 @@ TEST(FileModule, CraftedFilesAreRefusedCleanly)
          Outcome::NotFound, "the file is smaller"},
         {"an empty language table", [](Bytes& f, const PeLayout& l) { PutAt(f, l.languageTables[0] + 14, 0, 2); },
          Outcome::NotFound, "a name without data"},
+        {"data past the section's virtual size",
+         [](Bytes& f, const PeLayout& l) { PutAt(f, l.sectionHeader + 8, uint32_t(l.data[0] - l.root), 4); },
+         Outcome::NotFound, "the loader maps no more of the section than its virtual size"},
+        {"data running past its section into bytes that follow",
+         [](Bytes& f, const PeLayout& l) {
+             PutAt(f, l.dataEntries[0] + 4, uint32_t(f.size() - l.data[0] + 16), 4);
+             f.insert(f.end(), 64, 0x52);
+         },
+         Outcome::NotFound, "bytes after the section are no part of it"},
+        {"data in a second section whose raw data pointer is 0",
+         [](Bytes& f, const PeLayout& l) {
+             PutAt(f, l.peHeader + 6, 2, 2);
+             const size_t second = l.sectionHeader + 40;
+             PutAt(f, second + 8, 0x1000, 4);   // virtual size
+             PutAt(f, second + 12, 0x8000, 4);  // address
+             PutAt(f, second + 16, 0x200, 4);   // stored size
+             PutAt(f, second + 20, 0, 4);       // no stored bytes: zero-filled
+             PutAt(f, l.dataEntries[0], 0x8000, 4);
+         },
+         Outcome::NotFound, "such a section is zeros, never the file's headers"},
         {"cut inside the data", [](Bytes& f, const PeLayout& l) { f.resize(l.data[0] + 10); },
          Outcome::NotFound, "the section is clipped to the file; the bytes are not all there"},
         {"cut inside the directory", [](Bytes& f, const PeLayout& l) { f.resize(l.typeTables[0] + 4); },
@@ -270,6 +290,8 @@ TEST(FileModule, CraftedFilesAreRefusedCleanly)
             }
             ASSERT_NE(module, nullptr);
             CDSoundData record;
+            // Not found means not found: no bytes handed out for it at all.
+            EXPECT_EQ(FindResourceA(module, "click", "wave") != nullptr, c.outcome == Outcome::Found);
             const bool loaded = LoadSoundResource(module, "click", "wave", &record);
             EXPECT_EQ(loaded, c.outcome == Outcome::Found);
             if (loaded) {

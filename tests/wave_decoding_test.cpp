@@ -17,6 +17,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+bool NotFiniteForTest(uint32_t bits)
+{
+    return (bits & 0x7F800000u) == 0x7F800000u;
+}
+
 // Loads the image from a file and from a resource and hands each record to
 // `check`; `decoded` says whether the resource should have been freed.
 template <typename Check>
@@ -115,6 +120,46 @@ TEST(DecodedWave, FloatSamplesKeepTheirLevel)
             const Bytes image = FloatWave(uint16_t(bits), samples, 44100, bits == 32 ? 2 : 0);
             LoadBothWays(image, true, [&](const CDSoundData& record) { ExpectDecoded(record, 1, 44100, reference); });
         }
+    }
+}
+
+// 32-bit float kept as stored reaches the mix without a sample that is not
+// finite: NaN (quiet, signalling, negative) plays as silence, +Inf and -Inf
+// as full scale, and every finite sample keeps its bits, beyond full scale
+// too. A clean resource is still used in place; a mended one gets a copy.
+TEST(StoredFloatWave, NoSampleThatIsNotFiniteReachesTheDevice)
+{
+    const struct {
+        uint32_t stored;
+        uint32_t played;
+    } samples[] = {{0x3F000000u, 0x3F000000u},  // 0.5
+                   {0x40200000u, 0x40200000u},  // 2.5, beyond full scale
+                   {0xC9742400u, 0xC9742400u},  // -1e6
+                   {0x00000001u, 0x00000001u},  // the smallest denormal
+                   {0x80000000u, 0x80000000u},  // -0
+                   {0x7FC00000u, 0x00000000u},  // quiet NaN
+                   {0xFFC00000u, 0x00000000u},  // negative NaN
+                   {0x7F800001u, 0x00000000u},  // signalling NaN
+                   {0x7F800000u, 0x3F800000u},  // +Inf
+                   {0xFF800000u, 0xBF800000u}}; // -Inf
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "with samples that are not finite" : "all finite");
+        Bytes data, expected;
+        for (int repeat = 0; repeat < 100; ++repeat)  // a run, as a damaged file holds
+            for (const auto& sample : samples) {
+                if (!damaged && NotFiniteForTest(sample.stored))
+                    continue;
+                PutLittleEndian(data, sample.stored, 4);
+                PutLittleEndian(expected, sample.played, 4);
+            }
+        // An odd chunk first puts the samples at an odd offset of the image.
+        const Bytes image =
+            RiffBuilder().Chunk("LIST", PcmBody(3)).Chunk("fmt ", FormatBody(3, 1, 44100, 32)).Chunk("data", data).Build();
+        LoadBothWays(image, damaged, [&](const CDSoundData& record) {
+            EXPECT_EQ(record.m_format->wFormatTag, 3) << "kept as stored";
+            ASSERT_EQ(record.m_pcmSize, expected.size());
+            EXPECT_EQ(memcmp(record.m_pcm, expected.data(), expected.size()), 0);
+        });
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the library into a scratch prefix and builds the README's example
+# Installs the library into a scratch prefix and builds the documented example
 # of a Windows program's file as a module against that install alone, then
-# runs it on a tool-built program file. Arguments: BUILD_DIR README PROGRAM
+# runs it on a tool-built program file. Arguments: BUILD_DIR DOC PROGRAM
 set -euo pipefail
 build=$1
 readme=$2
@@ -20,4 +20,4 @@ awk '/^```cpp program-file/ {code = 1; next} code && /^```/ {exit} code' "$readm
 $cxx -std=c++17 -Wall -Wextra -Werror -o "$work/example" "$work/example.cpp" $(pkg-config --cflags --libs orvane) \
   -Wl,-rpath,"$(dirname "$pcdir")"
 "$work/example" "$program"
-echo "the README's program-file example plays $program"
+echo "the documented program-file example plays $program"
