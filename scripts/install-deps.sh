@@ -26,9 +26,10 @@ case "${1:-build}" in
   # the functions their leak suppressions name.
   fuzz) packages+=(libgtest-dev libvorbisidec-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 clang libclang-rt-14-dev llvm-14 dpkg-dev) ;;
   bench) packages+=(libsdl2-mixer-dev) ;;
-  # Debian's packaging tools for the .deb packages, help2man for their man
-  # pages, and debootstrap for the fresh Debian 12 root they are tried in.
-  deb) packages+=(dpkg-dev debhelper fakeroot lintian help2man debootstrap) ;;
+  # Debian's packaging tools for the .deb packages (dpkg-buildpackage wants
+  # build-essential), help2man for their man pages, and debootstrap for the
+  # fresh Debian 12 roots they are tried in.
+  deb) packages+=(build-essential dpkg-dev debhelper lintian help2man debootstrap) ;;
   *) echo "usage: $0 build|test|play|windows|fuzz|bench|deb" >&2; exit 2 ;;
 esac
 
