@@ -27,9 +27,10 @@ case "${1:-build}" in
   fuzz) packages+=(libgtest-dev libvorbisidec-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 clang libclang-rt-14-dev llvm-14 dpkg-dev) ;;
   bench) packages+=(libsdl2-mixer-dev) ;;
   # Debian's packaging tools for the .deb packages (dpkg-buildpackage wants
-  # build-essential), help2man for their man pages, and debootstrap for the
-  # fresh Debian 12 roots they are tried in.
-  deb) packages+=(build-essential dpkg-dev debhelper lintian help2man debootstrap) ;;
+  # build-essential), help2man for their man pages, python3-debian to read
+  # their copyright files, and debootstrap for the fresh Debian 12 roots they
+  # are tried in.
+  deb) packages+=(build-essential dpkg-dev debhelper lintian help2man python3-debian debootstrap) ;;
   *) echo "usage: $0 build|test|play|windows|fuzz|bench|deb" >&2; exit 2 ;;
 esac
 

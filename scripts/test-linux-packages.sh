@@ -46,6 +46,27 @@ for package in liborvane0 liborvane-dev orvane-tools; do
   grep -qx "\./${package}_$version-1_$(dpkg --print-architecture)\.deb" <<<"$debs" || fail "no $package package of $version"
 done
 
+echo "== each package's copyright, in Debian's machine-readable format"
+for deb in $debs; do
+  package=$(dpkg-deb -f "$work/debs-a/$deb" Package)
+  dpkg-deb --fsys-tarfile "$work/debs-a/$deb" | tar -xOf - "./usr/share/doc/$package/copyright" >"$work/copyright-$package"
+  # Every Files paragraph's licence has its text, in the paragraph or in a
+  # License paragraph of its own; the libraries compiled in are covered.
+  /usr/bin/python3 - "$work/copyright-$package" <<'PYTHON' || fail "$package's copyright"
+import sys
+from debian.copyright import Copyright
+copyright = Copyright(open(sys.argv[1]), strict=True)
+texts = {p.license.synopsis for p in copyright.all_license_paragraphs() if p.license.text.strip()}
+files = list(copyright.all_files_paragraphs())
+for paragraph in files:
+    if not paragraph.license.text.strip() and paragraph.license.synopsis not in texts:
+        sys.exit(f"no text for the licence {paragraph.license.synopsis} of {paragraph.files}")
+for library in ("libvorbisidec", "libogg"):
+    if not any(library in pattern for paragraph in files for pattern in paragraph.files):
+        sys.exit(f"no Files paragraph for {library}")
+PYTHON
+done
+
 echo "== lintian"
 lintian_status=0
 lintian_output=$(lintian --fail-on error,warning -I --pedantic "$work"/debs-a/*.deb 2>&1) || lintian_status=$?
