@@ -9,7 +9,8 @@
 #   README's commands in order as written: after its apt-get line alone, with
 #   no compiler installed yet, the tar's tools play and render a sound; then
 #   a host builds with its pkg-config and CMake lines and runs, and its
-#   uninstall line leaves the host unable to start;
+#   uninstall line leaves the host unable to start but the one it ships
+#   with its own copy of the library running;
 # - in another fresh root, `apt-get install ./*.deb` pulls in OpenAL Soft
 #   and libsndfile, the packaged tools render and inspect sounds, and a host
 #   builds through pkg-config (with no rpath) and through CMake, and runs.
@@ -176,12 +177,12 @@ in_root "${commands[1]}"
 in_root "\$HOME/$name/bin/orvane-info ${sounds[*]} && \$HOME/$name/bin/orvane-play --render scene.wav --background ${sounds[*]} && test -s scene.wav"
 in_root "$build_tools"
 rest=$(printf '%s\n' "${commands[@]:2}")
-# The uninstall is the last command: the host linked against the folder
-# must not start after it.
-output=$(in_root "$rest"$'\n'"! ./a.out")
+# The uninstall is the last command: after it the host linked against the
+# folder must not start, and the shipped one must.
+output=$(in_root "$rest"$'\n'"! ./a.out"$'\n'"ship/host")
 echo "$output"
-[ "$(grep -c '^host: heard click.wav and melody.ogg$' <<<"$output")" -eq 2 ] ||
-  fail "the README's host did not run through both pkg-config and CMake"
+[ "$(grep -c '^host: heard click.wav and melody.ogg$' <<<"$output")" -eq 3 ] ||
+  fail "the README's host did not run through pkg-config, CMake and shipped"
 unmount_root
 
 echo "== the Debian packages in a fresh Debian 12 root"
