@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Tests the Linux packages as a new user meets them:
-# - makes the Debian packages twice, from two copies of the tree, and checks
-#   that their bytes are the same; lintian must report no error or warning;
+# - makes the Debian packages twice, from the tree and from a copy of its
+#   files made now outside git, and checks that their bytes are the same;
+#   each one's copyright must be machine-readable, and lintian must report
+#   no error or warning;
 # - makes the tar.gz's tree from BUILD (cmake --install --strip) with its
 #   README-Linux.txt;
 # - in a fresh minimal Debian 12 root (debootstrap from this machine's own
@@ -31,14 +33,21 @@ rm -rf "$work"
 mkdir -p "$work" "$cache/archives/partial"
 scripts/install-deps.sh deb
 
-echo "== the Debian packages, built twice from two copies of the tree"
-for copy in a b; do
-  ORVANE_DEB_STAGE=$work/stage-$copy scripts/package-deb.sh "$work/debs-$copy" >/dev/null
-done
+echo "== the Debian packages, built from the tree and from a copy of it made now, outside git"
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+ORVANE_DEB_STAGE=$work/stage-a scripts/package-deb.sh "$work/debs-a" >/dev/null
+# The copy: the files of the tree with the times of now, in another place,
+# as an unpacked source archive has them (git looks no further up than $work).
+mkdir -p "$work/copy/build/decoder-sources"
+git ls-files -z --cached --others --exclude-standard |
+  tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -C "$work/copy" -m -xf -
+cp -r build/decoder-sources/libvorbisidec build/decoder-sources/libogg build/decoder-sources/libsndfile \
+  "$work/copy/build/decoder-sources/"
+(cd "$work/copy" && GIT_CEILING_DIRECTORIES=$work ORVANE_DEB_STAGE=$work/stage-b scripts/package-deb.sh "$work/debs-b") >/dev/null
 debs=$(cd "$work/debs-a" && ls ./*.deb)
-[ "$(cd "$work/debs-b" && ls ./*.deb)" = "$debs" ] || fail "the two builds made different packages"
+[ "$(cd "$work/debs-b" && ls ./*.deb)" = "$debs" ] || fail "the tree and its copy made different packages"
 for deb in $debs; do
-  cmp -s "$work/debs-a/$deb" "$work/debs-b/$deb" || fail "$deb differs between two builds of one tree"
+  cmp -s "$work/debs-a/$deb" "$work/debs-b/$deb" || fail "$deb differs between the tree's build and its copy's"
   echo "   $(cd "$work/debs-a" && sha256sum "$deb")"
 done
 # The version is the build's, which it takes from IOrvane.h.
