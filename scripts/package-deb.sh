@@ -75,8 +75,7 @@ continuation() { sed -e 's/[[:space:]]*$//' -e 's/^$/./' -e 's/^/ /' "$1"; }
     echo
   done
   echo "License: Zlib"
-  sed '1{/^Copyright/d}' LICENSE | sed '1{/^$/d}' > "$stage/zlib-text"
-  continuation "$stage/zlib-text"
+  continuation <(sed '1{/^Copyright/d}' LICENSE | sed '1{/^$/d}')
 } > "$src/debian/copyright"
 
 # noautodbgsym: the three packages only, without debug-symbol packages.
