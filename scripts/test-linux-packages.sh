@@ -29,7 +29,10 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 work=$source_root/build/linux-packages-test
 cache=${ORVANE_ROOT_CACHE:-${TMPDIR:-/tmp}/orvane-debian12-root}
-rm -rf "$work"
+# What a run that was killed left mounted under $work is unmounted first,
+# and the removal stays on $work's own file system whatever is left.
+grep -o " $work/[^ ]*" /proc/mounts | sort -r | while read -r m; do umount -l "$m" || true; done
+rm -rf --one-file-system "$work"
 mkdir -p "$work" "$cache/archives/partial"
 scripts/install-deps.sh deb
 
@@ -201,7 +204,7 @@ absent libopenal1 libsndfile1
 in_root "apt-get install -qq $(tr '\n' ' ' <<<"$debs") >/dev/null && dpkg -s libopenal1 libsndfile1 >/dev/null"
 in_root "orvane-play --version | grep -qx 'orvane-play $version' && orvane-info ${sounds[*]} &&
   orvane-play --render scene.wav --background ${sounds[*]} && test -s scene.wav &&
-  dpkg -L orvane-tools | grep -x /usr/share/man/man1/orvane-play.1.gz"
+  [ \$(dpkg -L orvane-tools | grep -c -x '/usr/share/man/man1/orvane-\(play\|info\).1.gz') -eq 2 ]"
 in_root "$build_tools"
 output=$(in_root 'c++ host.cpp $(pkg-config --cflags --libs orvane) && ./a.out &&
   ! readelf -d a.out | grep -E "R(UN)?PATH" && cmake -S . -B build >/dev/null && cmake --build build >/dev/null && build/host')
