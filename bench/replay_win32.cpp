@@ -1,8 +1,8 @@
 // Times, through orvane.dll on the system's DirectSound, the plays a game
-// waits for on its own thread: the first play of the 3-minute piece as the
-// background (until the call returns), its replays once it is decoded, and
-// the replays of the 1 MB effect on the ten effect channels (all busy:
-// channel 0 taken over).
+// waits for on its own thread: the first play of the 3-, 12- and 60-minute
+// pieces as the background (until the call returns), the 3-minute piece's
+// replays once it is decoded, and the replays of the 1 MB effect on the ten
+// effect channels (all busy: channel 0 taken over).
 // Each round has an engine of its own, so the first play loads the sound.
 // Prints each measurement's median over the rounds, with their range, in
 // milliseconds (a replay's figure is the mean of its round's replays); the
@@ -53,17 +53,27 @@ int main(int argc, char** argv)
     }
     const std::string music = std::string(argv[2]) + "/music-3min.ogg";
     const std::string effect = std::string(argv[2]) + "/wave-1mb.wav";
+    const char* const longPieces[] = {"music-12min.ogg", "music-60min.ogg"};
     const int rounds = argc == 4 ? atoi(argv[3]) : 5;
     constexpr int kReplays = 20;
     std::vector<double> firstPlay, musicReplay, effectReplay;
+    std::vector<double> longFirstPlay[2];
     for (int round = 0; round < rounds; ++round) {
         IOrvane* engine = create();
         if (engine == nullptr || !engine->Initialize(GetDesktopWindow())) {
             fprintf(stderr, "%s: no DirectSound device\n", argv[0]);
             return 1;
         }
+        bool played = true;
+        for (int i = 0; i < 2; ++i) {
+            const std::string piece = std::string(argv[2]) + "/" + longPieces[i];
+            const auto start = std::chrono::steady_clock::now();
+            played = engine->PlayBackgroundFile(piece.c_str(), false) && played;
+            longFirstPlay[i].push_back(Milliseconds(start));
+            engine->StopBackground();
+        }
         auto start = std::chrono::steady_clock::now();
-        bool played = engine->PlayBackgroundFile(music.c_str(), false);
+        played = engine->PlayBackgroundFile(music.c_str(), false) && played;
         firstPlay.push_back(Milliseconds(start));
         // A replay of the cached sound: once its decode, which goes on after
         // the first play, has ended (a game replays its music minutes
@@ -88,6 +98,8 @@ int main(int argc, char** argv)
     }
     printf("%s, ms: median [range]\n", argv[1]);
     PrintRow("first_sound/music-3min.ogg", firstPlay);
+    PrintRow("first_sound/music-12min.ogg", longFirstPlay[0]);
+    PrintRow("first_sound/music-60min.ogg", longFirstPlay[1]);
     PrintRow("replay/music-3min.ogg", musicReplay);
     PrintRow("replay/wave-1mb.wav", effectReplay);
     return 0;

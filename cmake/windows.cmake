@@ -62,12 +62,7 @@ install(FILES engine/IOrvane.h DESTINATION include)
 install(FILES engine/orvane.def ${CMAKE_BINARY_DIR}/orvane.lib DESTINATION lib)
 configure_file(packaging/README-Windows.txt.in ${CMAKE_BINARY_DIR}/README-Windows.txt @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/README-Windows.txt DESTINATION .)
-file(GLOB ORVANE_OWN_LICENCES LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE*
-     ${CMAKE_CURRENT_SOURCE_DIR}/THIRD-PARTY*)
-install(FILES ${ORVANE_OWN_LICENCES} DESTINATION licenses)
-foreach(library libsndfile libogg libvorbisidec)
-  install(FILES ${ORVANE_DECODER_SOURCES}/${library}/COPYING DESTINATION licenses RENAME COPYING.${library})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/notices.cmake)
 
 # The plays a game waits for, timed on the system's DirectSound
 # (scripts/bench-windows.sh); it loads whichever orvane.dll it is given.
@@ -75,6 +70,9 @@ add_executable(replay_win32 bench/replay_win32.cpp)
 target_include_directories(replay_win32 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_options(replay_win32 PRIVATE -static -static-libgcc -static-libstdc++)
 set_target_properties(replay_win32 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# orvane-info.exe and orvane-play.exe, installed to bin/.
+add_subdirectory(tools)
 
 if(ORVANE_TESTS)
   enable_testing()

@@ -138,7 +138,7 @@ public:
     {
     }
 
-    bool Walk(std::vector<CPeResource>& resources)
+    bool Walk(std::vector<CPeResource>& resources, std::vector<CPeResource>* outside)
     {
         // Tools put the tables, names and data entries first: one read of
         // the directory's start serves the whole walk of most files.
@@ -171,6 +171,8 @@ public:
                     return false;
                 if (inFile)
                     resources.push_back(std::move(resource));
+                else if (outside != nullptr)
+                    outside->push_back(std::move(resource));
             }
         }
         return true;
@@ -263,7 +265,8 @@ private:
 };
 
 // The headers, from the DOS header to the section table, then the walk.
-bool ReadResources(const CFileBytes& file, std::vector<CPeResource>& resources)
+bool ReadResources(const CFileBytes& file, std::vector<CPeResource>& resources,
+                   std::vector<CPeResource>* outside = nullptr)
 {
     std::vector<uint8_t> dos;
     if (!file.Read(0, 64, dos) || dos[0] != 'M' || dos[1] != 'Z')
@@ -325,7 +328,7 @@ bool ReadResources(const CFileBytes& file, std::vector<CPeResource>& resources)
         return false;
     const uint64_t within = rva - section->m_address;
     const uint64_t size = std::min<uint64_t>(U32(entry + 4), section->m_size - within);
-    return CDirectoryWalk(file, sections, section->m_offset + within, size).Walk(resources);
+    return CDirectoryWalk(file, sections, section->m_offset + within, size).Walk(resources, outside);
 }
 
 // A query's numeric id when it reads "#n" with n a decimal below 0x10000.
@@ -372,7 +375,7 @@ std::unique_ptr<CPeResources> CPeResources::Open(const char* path)
     }
     module->m_file = file;
     try {
-        if (!ReadResources(CFileBytes(file, uint64_t(info.st_size)), module->m_resources))
+        if (!ReadResources(CFileBytes(file, uint64_t(info.st_size)), module->m_resources, &module->m_outside))
             return nullptr;
     } catch (const std::bad_alloc&) {
         return nullptr;

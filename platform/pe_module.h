@@ -40,6 +40,10 @@ public:
     // In the order of the file's directory: types, then names within each.
     const std::vector<CPeResource>& Resources() const { return m_resources; }
 
+    // The resources left out because their bytes do not lie in the file
+    // (one cut short), in the same order.
+    const std::vector<CPeResource>& Outside() const { return m_outside; }
+
     // The first resource of that name and type: ASCII case ignored, "#n"
     // (decimal, below 0x10000) for a numeric id. Null when there is none.
     const CPeResource* Find(const char* name, const char* type) const;
@@ -52,6 +56,7 @@ private:
     CPeResources() = default;
     int m_file = -1;
     std::vector<CPeResource> m_resources;
+    std::vector<CPeResource> m_outside;
 };
 
 // Lists the resources of the file at `path` as Open finds them; false when

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the plays a game waits for through orvane.dll under Wine, on Wine's
 # DirectSound playing into a private sound server: the first play of the
-# 3-minute piece, its replays and the replays of the 1 MB effect, for the
+# 3-, 12- and 60-minute pieces, the 3-minute piece's replays and the replays
+# of the 1 MB effect, for the
 # 32-bit and the 64-bit DLL, and for any other orvane.dll given (an older
 # commit's build, say), each timed by the host of its own kind.
 # Usage: scripts/bench-windows.sh [ROUNDS [ORVANE.DLL...]]   (default 5 rounds)
@@ -19,7 +20,7 @@ echo "== the benchmark's sounds from the native build"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j"$jobs" --target make_bench_sounds >/dev/null
 sounds=build/bench-sounds
-if [ ! -f "$sounds/music-3min.ogg" ] || [ bench/make_bench_sounds.cpp -nt "$sounds/music-3min.ogg" ]; then
+if [ ! -f "$sounds/music-60min.ogg" ] || [ bench/make_bench_sounds.cpp -nt "$sounds/music-60min.ogg" ]; then
   mkdir -p "$sounds"
   build/release/bench/make_bench_sounds "$sounds"
 fi

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Fetches the source of the integer Ogg Vorbis decoder, of libogg and of
-# libsndfile (with Debian's patches to it) from Debian's archive, checks them
-# against pinned SHA-256 sums and unpacks them into DIR/libvorbisidec,
+# libsndfile (with Debian's patches to it) from Debian's archive (or takes
+# them from third-party/ of a source package), checks them against pinned
+# SHA-256 sums and unpacks them into DIR/libvorbisidec,
 # DIR/libogg and DIR/libsndfile, for the builds that compile them (Debian has
-# no mingw build of them). Nothing fetched is committed.
-# Usage: scripts/fetch-tremor.sh DIR
+# no mingw build of them). Nothing fetched is committed. With --archives-to,
+# the verified archives are copied into DEST instead (for the source package).
+# Usage: scripts/fetch-tremor.sh DIR [--archives-to DEST]
 set -euo pipefail
-dir=${1:?usage: $0 DIR}
+usage="usage: $0 DIR [--archives-to DEST]"
+dir=${1:?$usage}
+archives_to=""
+if [ $# -gt 1 ]; then
+  [ "$2" = --archives-to ] && [ -n "${3:-}" ] || { echo "$usage" >&2; exit 2; }
+  mkdir -p "$3"
+  archives_to=$(cd "$3" && pwd)
+fi
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
@@ -23,16 +32,22 @@ $ogg_sum  $ogg
 $sndfile_sum  $sndfile
 $sndfile_debian_sum  $sndfile_debian"
 
-if [ -f "$dir/libvorbisidec/vorbisfile.c" ] && [ -f "$dir/libogg/src/framing.c" ] &&
+if [ -z "$archives_to" ] && [ -f "$dir/libvorbisidec/vorbisfile.c" ] && [ -f "$dir/libogg/src/framing.c" ] &&
    [ -f "$dir/libsndfile/src/sndfile.c" ]; then
   echo "== decoder sources already in $dir"
   exit 0
 fi
 
+# The source package carries the archives in third-party/ beside scripts/:
+# they are taken from there, and nothing is fetched.
+bundled=$(cd "$(dirname "$0")/.." && pwd)/third-party
 downloads="$dir/downloads"
 apt_dir="$dir/apt"
-mkdir -p "$downloads" "$apt_dir/parts" "$apt_dir/lists/partial"
-if ! (cd "$downloads" && echo "$sums" | sha256sum -c --status 2>/dev/null); then
+if [ -d "$bundled" ]; then
+  downloads=$bundled
+  echo "== decoder sources from $bundled"
+elif ! (mkdir -p "$downloads" && cd "$downloads" && echo "$sums" | sha256sum -c --status 2>/dev/null); then
+  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial"
   echo "== fetching the decoder sources from Debian's archive"
   # A private apt configuration over the machine's own Debian mirror (the
   # first non-security one its apt sources name): its sources are left alone.
@@ -62,14 +77,19 @@ fi
   echo "the decoder sources are missing or do not match their pinned SHA-256 sums" >&2
   exit 1
 }
+if [ -n "$archives_to" ]; then
+  (cd "$downloads" && cp -- "$tremor" "$ogg" "$sndfile" "$sndfile_debian" "$archives_to/")
+  echo "== verified decoder sources copied to $archives_to"
+  exit 0
+fi
 
 rm -rf "$dir/libvorbisidec" "$dir/libogg" "$dir/libsndfile" "$dir/libsndfile-debian"
 mkdir -p "$dir/libvorbisidec" "$dir/libogg" "$dir/libsndfile" "$dir/libsndfile-debian"
-tar -xzf "$downloads/$tremor" -C "$dir/libvorbisidec" --strip-components=1
-tar -xJf "$downloads/$ogg" -C "$dir/libogg" --strip-components=1
-tar -xzf "$downloads/$sndfile" -C "$dir/libsndfile" --strip-components=1
+tar --no-same-owner -xzf "$downloads/$tremor" -C "$dir/libvorbisidec" --strip-components=1
+tar --no-same-owner -xJf "$downloads/$ogg" -C "$dir/libogg" --strip-components=1
+tar --no-same-owner -xzf "$downloads/$sndfile" -C "$dir/libsndfile" --strip-components=1
 # Debian's source: the original, with Debian's patches in their order.
-tar -xJf "$downloads/$sndfile_debian" -C "$dir/libsndfile-debian"
+tar --no-same-owner -xJf "$downloads/$sndfile_debian" -C "$dir/libsndfile-debian"
 while read -r change; do
   case "$change" in ''|'#'*) continue ;; esac
   patch -d "$dir/libsndfile" -p1 -s < "$dir/libsndfile-debian/debian/patches/$change"

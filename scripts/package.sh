@@ -70,5 +70,7 @@ tar -C "$stage" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --
   --format=gnu -cf - "$name" | gzip -n -9 > "$out/$name.tar.gz"
 echo "   $out/$name.tar.gz"
 
+# The source of the DLLs (the LGPL's terms): our tree and the libraries' verified sources.
+scripts/source-package.sh "$version" "$out"
 scripts/package-deb.sh "$out"
 (cd "$out" && sha256sum -- *.zip *.tar.gz *.deb > SHA256SUMS && cat SHA256SUMS)

@@ -2,8 +2,10 @@
 // orvane-play --render run on files whose format the device refuses, or that
 // cannot be loaded, and on good ones, and on the sound resources of a
 // Windows program's file. --render never loses a file, every tool answers
-// --help, and Ctrl-C ends a play with 130.
+// --help, and Ctrl-C ends a play with 130. --render writes regular files
+// only; files of any size are judged in bounded memory.
 #include "engine/IOrvane.h"
+#include "support/ogg_fixtures.h"
 #include "support/pe_builder.h"
 #include "support/riff_builder.h"
 #include "support/temp_dir.h"
@@ -17,12 +19,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <fstream>
 #include <sstream>
@@ -70,6 +75,15 @@ struct ToolCase {
     const char* playSays;  // in what orvane-play --render prints
 };
 
+// One whole Ogg page (its checksum unchecked by the tools) holding packet.
+Bytes OggPage(const Bytes& packet)
+{
+    Bytes page = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    page.push_back(uint8_t(packet.size()));
+    page.insert(page.end(), packet.begin(), packet.end());
+    return page;
+}
+
 std::vector<ToolCase> Cases()
 {
     const Bytes some = PcmBody(4000);
@@ -91,8 +105,10 @@ std::vector<ToolCase> Cases()
          "\"fmt \" chunk is 12 bytes", 1, "fewer than the 14"},
         {"not a sound", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, 1,
          "neither RIFF WAVE nor Ogg Vorbis", 1, "neither RIFF WAVE nor Ogg Vorbis"},
-        {"Ogg without Vorbis", Bytes{'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}, 1,
-         "the Ogg Vorbis decoder refused the stream", 1, "decoder refused"},
+        {"Ogg without Vorbis", OggPage({'\x01', 't', 'h', 'e', 'o', 'r', 'a'}), 1,
+         "an Ogg stream that holds no Vorbis audio", 1, "holds no Vorbis audio"},
+        {"an Ogg page cut short", Bytes{'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}, 1,
+         "cut short at byte 18, inside its Vorbis headers", 1, "cut short at byte 18"},
         {"extensible float", RiffBuilder().Chunk("fmt ", Extensible(3, 2, 32)).Data(8000).Build(), 0,
          "extensible (IEEE float), 2 channels", 0, "rendered"},
         {"plain PCM", RiffBuilder().Fmt(2, 44100, 16).Data(8000).Build(), 0, "PCM, 2 channels, 44100 Hz, 16 bits",
@@ -351,3 +367,189 @@ TEST(Tools, ListInspectAndPlayTheSoundResourcesOfAProgramFile)
 }
 
 }  // namespace
+
+namespace {
+
+// Drains a FIFO from a thread while a tool runs, so that a tool that opens
+// it for writing can neither block nor fill it; counts what it read.
+class CFifoReader {
+public:
+    explicit CFifoReader(const std::string& path) : m_fd(open(path.c_str(), O_RDONLY | O_NONBLOCK))
+    {
+        m_thread = std::thread([this] {
+            char piece[4096];
+            while (!m_stop) {
+                const ssize_t got = m_fd >= 0 ? read(m_fd, piece, sizeof piece) : 0;
+                if (got > 0)
+                    m_read += size_t(got);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~CFifoReader()
+    {
+        m_stop = true;
+        m_thread.join();
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    size_t Read() const { return m_read; }
+
+private:
+    int m_fd;
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_read{0};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+TEST(Tools, RenderWritesRegularFilesOnlyAndALinksTarget)
+{
+    TempDir dir;
+    const std::string good = dir.Write("good.wav", RiffBuilder().Fmt(2, 44100, 16).Data(8000).Build());
+    const std::string render = std::string(ORVANE_PLAY_TOOL) + " --render ";
+
+    // A rename would leave a plain file where each of these stood.
+    struct Node {
+        std::string path;
+        mode_t kind;
+    };
+    std::vector<Node> nodes = {{dir.Path() + "/fifo", S_IFIFO}};
+    ASSERT_EQ(mkfifo(nodes[0].path.c_str(), 0644), 0);
+    if (geteuid() == 0) {  // only root makes device nodes; the FIFO is tested either way
+        nodes.push_back({dir.Path() + "/null", S_IFCHR});
+        ASSERT_EQ(mknod(nodes[1].path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    for (const Node& node : nodes) {
+        SCOPED_TRACE(node.path);
+        CFifoReader reader(node.path);
+        ToolRun run = RunTool(dir, render + node.path + " " + good);
+        EXPECT_EQ(run.status, 4);
+        EXPECT_NE(run.err.find("not a regular file: --render writes regular files only"), std::string::npos)
+            << run.err;
+        struct stat info;
+        ASSERT_EQ(lstat(node.path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, node.kind) << "the node is left as it was";
+        if (node.kind == S_IFIFO) {
+            EXPECT_EQ(reader.Read(), 0u);
+        }
+    }
+
+    // A link: its target is written, the link stays; a dangling one is refused.
+    const std::string target = dir.Write("target.wav", Bytes{'o', 'l', 'd'});
+    const std::string link = dir.Path() + "/link.wav";
+    ASSERT_EQ(symlink("target.wav", link.c_str()), 0);
+    ToolRun linked = RunTool(dir, render + link + " " + good);
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(ReadText(target).substr(0, 4), "RIFF");
+    const std::string dangling = dir.Path() + "/dangling.wav";
+    ASSERT_EQ(symlink("nowhere/none.wav", dangling.c_str()), 0);
+    ToolRun refused = RunTool(dir, render + dangling + " " + good);
+    EXPECT_EQ(refused.status, 4);
+    EXPECT_NE(refused.err.find("a symbolic link whose target cannot be found"), std::string::npos) << refused.err;
+    ASSERT_EQ(lstat(dangling.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+TEST(Tools, HugeFilesAreRefusedInBoundedMemory)
+{
+    // Sparse files: a 3 GiB WAVE whose "data" claims nearly 4 GiB, and a
+    // real Ogg stream followed by zeros to 6 GiB. Neither takes disk space.
+    TempDir dir;
+    const std::string wave = dir.Write("huge.wav", RiffBuilder()
+                                                       .Fmt(2, 44100, 16)
+                                                       .ChunkClaiming("data", 0xFFFFFFC0u, Bytes())
+                                                       .BuildClaiming(0xFFFFFFF0u));
+    ASSERT_EQ(truncate(wave.c_str(), off_t(3) << 30), 0);
+    const std::string ogg = dir.Write("huge.ogg", ReadAll(Fixture("stereo44100.ogg")));
+    ASSERT_EQ(truncate(ogg.c_str(), off_t(6) << 30), 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of shadow: its own cap on an
+    // allocation stands in for the address-space limit.
+    const std::string limit = "ASAN_OPTIONS=$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=2048 ";
+#else
+    const std::string limit = "ulimit -v 2097152 && ";  // 2 GiB of address space
+#endif
+    struct Case {
+        std::string file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {wave, "do not fit in the memory a sound may take"},
+        {ogg, "an Ogg file of 6.0 GiB, more than the 2 GiB"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& tool :
+             {std::string(ORVANE_INFO_TOOL) + " ", std::string(ORVANE_PLAY_TOOL) + " --render " + dir.Path() + "/out.wav "}) {
+            SCOPED_TRACE(tool + c.file);
+            ToolRun run = RunTool(dir, limit + tool + c.file);
+            EXPECT_EQ(run.status, 1) << "a refusal, not an abort: " << run.err;
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("reading " + c.file + " ("), std::string::npos) << "a long load is announced";
+        }
+    }
+}
+
+TEST(Tools, DiagnosesSayWhatIsTrue)
+{
+    TempDir dir;
+    const Bytes click = RiffBuilder().Fmt(1, 8000, 16).Data(8000).Build();
+    Bytes cutWave = click;
+    cutWave.resize(4000);
+    dir.Write("cut.wav", cutWave);
+    dir.Write("short-riff.wav", RiffBuilder().Fmt(1, 8000, 16).Data(4000).BuildClaiming(4 + 24 + 8 + 1000));
+    Bytes cutOgg = ReadAll(Fixture("stereo44100.ogg"));
+    ASSERT_GT(cutOgg.size(), 3000u);
+    cutOgg.resize(3000);
+    dir.Write("cut.ogg", cutOgg);
+    const Bytes avi = RiffBuilder().Chunk("LIST", PcmBody(40)).Build();
+    Bytes aviForm = avi;
+    memcpy(aviForm.data() + 8, "AVI ", 4);
+    dir.Write("game.exe", BuildPe(false, {{"WAVE", "CLICK", click},
+                                          {"#10", "TEXT", Bytes{'h', 'e', 'l', 'l', 'o'}},
+                                          {"AVI", "CLOCK", aviForm}}));
+    PeLayout layout;
+    Bytes program = BuildPe(false, {{"WAVE", "A", click}, {"WAVE", "B", click}, {"WAVE", "C", click},
+                                    {"WAVE", "D", click}}, &layout);
+    program.resize(layout.data.back() + 100);  // the last sound's bytes run past the end
+    dir.Write("cut.exe", program);
+
+    const std::string info = std::string(ORVANE_INFO_TOOL) + " ";
+    const std::string play = std::string(ORVANE_PLAY_TOOL) + " ";
+    struct Case {
+        const char* name;
+        std::string command;  // run in the folder
+        int status;
+        std::vector<std::string> says;  // each in what it prints
+    };
+    const Case cases[] = {
+        {"a WAVE cut short", info + "cut.wav", 0, {"cut.wav: cut short: its \"data\" chunk claims 8000 bytes and holds 3956"}},
+        {"a RIFF size too small, the file whole", info + "short-riff.wav", 0,
+         {"runs past the end its RIFF header gives: 1000 of its 4000 bytes play"}},
+        {"an Ogg cut at 3000 bytes", info + "cut.ogg", 1, {"cut short at byte 3000, inside its Vorbis headers"}},
+        {"a program file cut short", info + "cut.exe", 1,
+         {"4 sound resources", "cut.exe:WAVE/D: cannot be loaded: its bytes lie past the end of cut.exe"}},
+        {"a standard type by its name", info + "game.exe:RCDATA/TEXT", 1,
+         {"RCDATA is #10, as in game.exe:#10/TEXT"}},
+        {"AVI is no sound", info + "game.exe", 0, {"1 sound resource and 2 others"}},
+        {"a missing file with no device", "ALSOFT_DRIVERS=none " + play + "missing.wav", 3,
+         {"cannot load missing.wav: No such file or directory", "no audio output device"}},
+        {"--interval nan", play + "--interval nan --render out.wav cut.wav", 2, {"--interval needs"}},
+        {"--interval inf", play + "--interval inf --render out.wav cut.wav", 2, {"--interval needs"}},
+        {"--seconds nan", play + "--seconds nan --render out.wav cut.wav", 2, {"--seconds needs"}},
+        {"--at nan", play + "--at nan:effects:0 --render out.wav cut.wav", 2, {"--at needs"}},
+        {"--effect-volume inf", play + "--effect-volume inf --render out.wav cut.wav", 2, {"--effect-volume needs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolRun run = RunTool(dir, "cd " + dir.Path() + " && " + c.command);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        for (const std::string& says : c.says)
+            EXPECT_NE((run.out + run.err).find(says), std::string::npos) << run.out << run.err;
+    }
+}

@@ -6,8 +6,7 @@
 #include "tools/sound_diagnosis.h"
 #include "tools/sound_source.h"
 #include "tools/tool_common.h"
-
-#include <orvane_loopback.h>
+#include "tools/tool_system.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -22,6 +21,7 @@ namespace {
 bool Report(const CSoundSource& source, COrvane& engine, IDirectSound* device)
 {
     const char* text = source.Text().c_str();
+    AnnounceLongLoad("orvane-info", source.Text(), source.FileSize());
     CDSoundData* sound = source.Load(&engine);
     if (sound == nullptr) {
         fprintf(stderr, "%s: cannot be loaded: %s\n", text, source.WhyNotLoadable().c_str());
@@ -38,6 +38,10 @@ bool Report(const CSoundSource& source, COrvane& engine, IDirectSound* device)
     }
     printf("%s: %s%s, %u PCM bytes, %.3f s\n", text, DescribeFormat(f).c_str(), stored.c_str(),
            unsigned(sound->m_pcmSize), seconds);
+    fflush(stdout);  // the note follows its line on a terminal
+    const std::string cut = source.CutShort();
+    if (!cut.empty())
+        fprintf(stderr, "%s: %s\n", text, cut.c_str());
     HRESULT verdict = device != nullptr ? AskDevice(device, *sound) : DS_OK;
     if (FAILED(verdict)) {
         fprintf(stderr, "%s: loads but cannot be played: %s\n", text, DeviceRefusal(verdict).c_str());
@@ -53,13 +57,22 @@ void PrintUsage(FILE* out)
           "on standard error, why a file cannot be loaded or played. A FILE's path may be\n"
           "at most 255 bytes (the longest key of the sound cache).\n"
           "A Windows program's file (.exe or .dll) lists its sound resources; FILE:TYPE/NAME\n"
-          "names one of them (a numeric type or name written #n, e.g. game.exe:#10/#300).\n"
+          "names one of them (a numeric type or name written #n, e.g. game.exe:#10/#300;\n"
+          "a standard type such as RCDATA is named by its number, #10). Only RIFF WAVE\n"
+          "and Ogg resources are sounds; one whose bytes lie past the end of a program\n"
+          "file cut short is listed, and cannot be loaded.\n"
+          "A sound that loads but is cut short (its \"data\" chunk or its last Ogg page\n"
+          "runs past the end) is said to be on standard error; what is there plays.\n"
+          "Only headers are read to say why a file cannot be loaded, so a file of any\n"
+          "size is judged in little memory; a file of 64 MiB or more is announced on\n"
+          "standard error before its load.\n"
           "\n"
           "  -h, --help     show this help\n"
           "  --version      show the version\n"
           "\n"
           "Exit status: 0 every sound loads and plays, 1 one cannot be loaded or played\n"
-          "or a program file holds no sound, 2 bad usage.\n",
+          "(a program file's resources included) or a program file holds no sound,\n"
+          "2 bad usage.\n",
           out);
 }
 
@@ -84,7 +97,7 @@ int main(int argc, char** argv)
     // engine's records of their sounds.
     std::vector<std::vector<CSoundSource>> sources;
     // The offline device judges formats as the output device does.
-    OrvaneSelectLoopback(44100, ORVANE_SAMPLES_FLOAT32);
+    SelectJudgingDevice();
     COrvane engine;
     IDirectSound* device = nullptr;
     if (FAILED(DirectSoundCreate(nullptr, &device, nullptr)))

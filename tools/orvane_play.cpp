@@ -5,22 +5,19 @@
 #include "tools/sound_files.h"
 #include "tools/sound_source.h"
 #include "tools/tool_common.h"
-
-#include <orvane_loopback.h>
+#include "tools/tool_system.h"
 
 #include <errno.h>
+#include <math.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <set>
 #include <chrono>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -51,7 +48,7 @@ void OnInterrupt(int)
 
 void PrintUsage(FILE* out)
 {
-    fputs("usage: orvane-play [options] [FILE...]\n"
+    fprintf(out, "usage: orvane-play [options] [FILE...]\n"
           "Plays each FILE (RIFF WAVE or Ogg Vorbis) as an effect, one every --interval\n"
           "seconds, so that they overlap, and waits until every sound has ended.\n"
           "A FILE written PROGRAM:TYPE/NAME is the resource TYPE/NAME of a Windows\n"
@@ -71,21 +68,31 @@ void PrintUsage(FILE* out)
           "  --render OUT.wav           render the scene offline into a 16-bit stereo\n"
           "                             44100 Hz WAVE file; needs no sound card. A render\n"
           "                             stops at 600 s, whatever --seconds says\n"
+          "%s"
           "  --device-log               show the audio system's own messages while the\n"
           "                             device opens (also ORVANE_DEVICE_LOG=1)\n"
           "  -h, --help                 show this help\n"
           "  --version                  show the version\n"
           "\n"
+          "SECONDS are finite numbers of 0 or more (nan and inf are bad usage).\n"
           "A FILE's path may be at most 255 bytes (the longest key of the sound cache).\n"
+          "A file of 64 MiB or more is announced on standard error before its load.\n"
           "\n"
           "Exit status: 0 played, 1 a sound could not be loaded, 2 bad usage,\n"
-          "3 no audio output device, 4 the output file could not be written,\n"
-          "5 a sound loaded but the device cannot play its format, 130 ended by Ctrl-C.\n"
+          "3 no audio output device, 4 the output file could not be written or is no\n"
+          "regular file, 5 a sound loaded but the device cannot play its format,\n"
+          "130 ended by Ctrl-C.\n"
           "--render writes OUT.wav beside itself under a temporary name and puts it in\n"
           "place only when the render succeeds: on any failure, when nothing could be\n"
           "heard or on Ctrl-C, an existing OUT.wav is left as it was. It refuses an\n"
-          "OUT.wav that is one of the sounds it plays.\n",
-          out);
+          "OUT.wav that is one of the sounds it plays. It writes regular files only: an\n"
+          "OUT.wav that is a device, a FIFO, a socket or a folder is refused (status 4)\n"
+          "and left as it was. An OUT.wav that is a symbolic link has its target written\n"
+          "and the link kept; a link whose target is missing is refused.\n",
+          RenderAvailable() ? ""
+                              : "                             (not available in the Windows build: it needs\n"
+                                "                             the offline renderer of the Linux build; using\n"
+                                "                             it is bad usage, status 2)\n");
 }
 
 struct VolumeChange {
@@ -111,7 +118,7 @@ bool ParseNumber(const char* text, double& value)
 {
     char* end = nullptr;
     value = strtod(text, &end);
-    return end != text && *end == '\0';
+    return end != text && *end == '\0' && isfinite(value);
 }
 
 bool ParseVolume(const char* text, int& volume)
@@ -270,6 +277,9 @@ private:
     void Play(const CSoundSource& source, bool background)
     {
         const char* text = source.Text().c_str();
+        if (m_showProgress && source.FileSize() >= kLongLoadBytes)
+            fputc('\n', stderr);
+        AnnounceLongLoad("orvane-play", source.Text(), source.FileSize());
         bool played = source.Play(m_engine, background, background && m_scene.loop);
         // A progress line may be on the terminal: start the message below it.
         const char* lead = m_showProgress ? "\n" : "";
@@ -315,19 +325,14 @@ bool WriteWaveHeader(FILE* out, uint32_t pcmBytes)
 }
 
 // The sound among the scene's inputs that is the output file itself (the same
-// device and inode, whatever the names), or "".
-std::string InputAtOutput(const Scene& scene)
+// file, whatever the names), or "".
+std::string InputAtOutput(const Scene& scene, const std::string& output)
 {
-    struct stat output;
-    if (stat(scene.renderPath.c_str(), &output) != 0)
-        return "";
     std::vector<CSoundSource> inputs = scene.effects;
     inputs.insert(inputs.end(), scene.background.begin(), scene.background.end());
-    for (const CSoundSource& input : inputs) {
-        struct stat info;
-        if (stat(input.File().c_str(), &info) == 0 && info.st_dev == output.st_dev && info.st_ino == output.st_ino)
+    for (const CSoundSource& input : inputs)
+        if (SameFile(input.File().c_str(), output.c_str()))
             return input.Text();
-    }
     return "";
 }
 
@@ -343,23 +348,7 @@ public:
 
     bool Open()
     {
-        const size_t slash = m_target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : m_target.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-        std::string name = folder + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
-        const int fd = mkstemp(&name[0]);
-        if (fd < 0)
-            return false;
-        m_temporary = name;
-        // The mode a new file gets, or the mode of the file it replaces.
-        const mode_t mask = umask(0);
-        umask(mask);
-        struct stat existing;
-        const bool replaces = stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-        fchmod(fd, replaces ? existing.st_mode & 07777 : 0666 & ~mask);
-        m_file = fdopen(fd, "wb");
-        if (m_file == nullptr)
-            close(fd);
+        m_file = CreateTemporaryBeside(m_target, m_temporary);
         return m_file != nullptr;
     }
 
@@ -367,10 +356,10 @@ public:
 
     bool Commit()
     {
-        bool written = fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
+        bool written = FlushToDisk(m_file);
         written = fclose(m_file) == 0 && written;
         m_file = nullptr;
-        if (!written || rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        if (!written || !ReplaceWith(m_temporary, m_target))
             return false;
         m_temporary.clear();
         return true;
@@ -382,7 +371,7 @@ public:
             fclose(m_file);
         m_file = nullptr;
         if (!m_temporary.empty())
-            unlink(m_temporary.c_str());
+            remove(m_temporary.c_str());
         m_temporary.clear();
     }
 
@@ -395,7 +384,18 @@ private:
 int Render(const Scene& scene, bool showProgress)
 {
     const std::string& path = scene.renderPath;
-    const std::string input = InputAtOutput(scene);
+    if (!RenderAvailable()) {
+        fprintf(stderr, "orvane-play: --render is not available in this build: it needs the offline renderer\n"
+                        "of the Linux build\n");
+        return kUsage;
+    }
+    std::string target;
+    const std::string refusal = ResolveRenderTarget(path, target);
+    if (!refusal.empty()) {
+        fprintf(stderr, "orvane-play: cannot write %s: %s; it is left as it was\n", path.c_str(), refusal.c_str());
+        return kWriteFailed;
+    }
+    const std::string input = InputAtOutput(scene, target);
     if (!input.empty()) {
         fprintf(stderr, "orvane-play: --render %s would overwrite %s, a sound it plays: render into another file\n",
                 path.c_str(), input.c_str());
@@ -404,13 +404,13 @@ int Render(const Scene& scene, bool showProgress)
     if (scene.seconds > kRenderLimit)
         fprintf(stderr, "orvane-play: a render stops at %.0f s; --seconds %g is cut to that\n", kRenderLimit,
                 scene.seconds);
-    CReplacingFile output(path);
+    CReplacingFile output(target);
     if (!output.Open()) {
         fprintf(stderr, "orvane-play: cannot write %s: %s\n", path.c_str(), strerror(errno));
         return kWriteFailed;
     }
     FILE* out = output.File();
-    OrvaneSelectLoopback(kRenderRate, ORVANE_SAMPLES_INT16);
+    SelectRenderDevice(kRenderRate);
     auto* engine = static_cast<COrvane*>(CreateOrvane());
     if (engine == nullptr || !engine->Initialize(nullptr)) {
         fprintf(stderr, "orvane-play: cannot open the offline renderer\n");
@@ -432,7 +432,7 @@ int Render(const Scene& scene, bool showProgress)
             capped = scene.seconds < 0;  // a --seconds beyond the cap was told of above
             break;
         }
-        OrvaneRenderEngine(engine, block.data(), kRenderBlock);
+        RenderFrames(engine, block.data(), kRenderBlock);
         written = written && fwrite(block.data(), sizeof(int16_t), block.size(), out) == block.size();
         frames += kRenderBlock;
         if (showProgress && frames % (kRenderBlock * 10) == 0)
@@ -467,8 +467,16 @@ int PlayLive(const Scene& scene, bool showProgress)
     auto* engine = static_cast<COrvane*>(CreateOrvane());
     if (engine == nullptr ||
         !WithDeviceQuiet(scene.deviceLog, [engine] { return engine->Initialize(nullptr); })) {
-        fprintf(stderr, "orvane-play: no audio output device (use --render OUT.wav to render offline;\n"
-                        "--device-log shows what the audio system said)\n");
+        // The files can be judged without a device: name those that are missing.
+        std::vector<CSoundSource> inputs = scene.effects;
+        inputs.insert(inputs.end(), scene.background.begin(), scene.background.end());
+        for (const CSoundSource& input : inputs) {
+            const std::string missing = input.Missing();
+            if (!missing.empty())
+                fprintf(stderr, "orvane-play: cannot load %s: %s\n", input.Text().c_str(), missing.c_str());
+        }
+        fprintf(stderr, "orvane-play: no audio output device (%s--device-log shows what the audio system said)\n",
+                RenderAvailable() ? "use --render OUT.wav to render offline;\n" : "");
         if (engine != nullptr)
             engine->Release();
         return kNoDevice;
@@ -481,7 +489,7 @@ int PlayLive(const Scene& scene, bool showProgress)
             break;
         if (showProgress)
             player.ShowProgress(now);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        SleepMilliseconds(10);
     }
     if (showProgress)
         fputc('\n', stderr);
@@ -499,6 +507,6 @@ int main(int argc, char** argv)
     if (parsed >= 0)
         return parsed;
     signal(SIGINT, OnInterrupt);
-    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    const bool showProgress = StandardErrorIsTerminal();
     return scene.renderPath.empty() ? PlayLive(scene, showProgress) : Render(scene, showProgress);
 }

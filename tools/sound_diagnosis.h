@@ -17,6 +17,9 @@
 // or "format tag 0x1234" for a tag without a name here.
 std::string FormatTagName(const WAVEFORMATEX& format);
 
+// "3.0 GiB", "12.5 MiB" or "4000 bytes".
+std::string DescribeSize(uint64_t bytes);
+
 // The tag's name, channels, rate and bits in one line.
 std::string DescribeFormat(const WAVEFORMATEX& format);
 
@@ -28,9 +31,15 @@ HRESULT AskDevice(IDirectSound* device, const CDSoundData& sound);
 std::string DeviceRefusal(HRESULT result);
 
 // Why the file at path, or a sound's bytes, cannot be loaded: a path too
-// long for the cache's key, or what they hold.
+// long for the cache's key, or what they hold. Only headers are read, by
+// seeking: a file of any size costs a few kilobytes.
 std::string WhyNotLoadable(const char* path);
 std::string WhyNotLoadable(const std::vector<uint8_t>& bytes);
+
+// How a sound that loads is cut short ("" when it is whole): a "data" chunk
+// that claims more than the file holds, an Ogg page that runs past the end.
+std::string CutShort(const char* path);
+std::string CutShort(const std::vector<uint8_t>& bytes);
 
 // The format a RIFF WAVE file or image stores, described, or "" when it is
 // none.

@@ -1,20 +1,63 @@
+// A sound named on the command line, and the sound resources of a program
+// file (see sound_source.h).
 #include "tools/sound_source.h"
 
 #include "cache/sound_lookup.h"
-#include "platform/pe_module.h"
 #include "tools/resource_argument.h"
 #include "tools/sound_diagnosis.h"
+#include "tools/tool_system.h"
 
-#include <orvane_module.h>
-
+#include <ctype.h>
 #include <string.h>
-#include <sys/stat.h>
+
+namespace {
+
+bool SameLetters(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (toupper(static_cast<unsigned char>(*a)) != toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// Windows knows its standard resource types by number alone: a type written
+// "RCDATA" is one of that name, which no resource compiler makes of RT_RCDATA.
+const char* StandardTypeNumber(const std::string& type)
+{
+    static const struct {
+        const char* name;
+        const char* number;
+    } kTypes[] = {
+        {"CURSOR", "#1"},        {"BITMAP", "#2"},     {"ICON", "#3"},           {"MENU", "#4"},
+        {"DIALOG", "#5"},        {"STRING", "#6"},     {"FONTDIR", "#7"},        {"FONT", "#8"},
+        {"ACCELERATOR", "#9"},   {"RCDATA", "#10"},    {"MESSAGETABLE", "#11"},  {"GROUP_CURSOR", "#12"},
+        {"GROUP_ICON", "#14"},   {"VERSION", "#16"},   {"DLGINCLUDE", "#17"},    {"PLUGPLAY", "#19"},
+        {"VXD", "#20"},          {"ANICURSOR", "#21"}, {"ANIICON", "#22"},       {"HTML", "#23"},
+        {"MANIFEST", "#24"},
+    };
+    const char* name = type.c_str();
+    if (type.size() > 3 && SameLetters(type.substr(0, 3).c_str(), "RT_"))
+        name += 3;
+    for (const auto& standard : kTypes)
+        if (SameLetters(name, standard.name))
+            return standard.number;
+    return nullptr;
+}
+
+bool IsSoundHead(const std::vector<uint8_t>& head)
+{
+    if (head.size() >= 4 && HasOggSignature(head.data()))
+        return true;
+    // Only RIFF WAVE: AVI and the other RIFF forms are no sounds.
+    return head.size() >= 12 && memcmp(head.data(), "RIFF", 4) == 0 && memcmp(head.data() + 8, "WAVE", 4) == 0;
+}
+
+}  // namespace
 
 CSoundSource::CSoundSource(const std::string& argument) : m_argument(argument)
 {
-    struct stat info;
     CResourceArgument parsed;
-    if (stat(argument.c_str(), &info) != 0 && ParseResourceArgument(argument, parsed)) {
+    if (!PathExists(argument.c_str()) && ParseResourceArgument(argument, parsed)) {
         m_file = parsed.m_file;
         m_type = parsed.m_type;
         m_name = parsed.m_name;
@@ -22,9 +65,9 @@ CSoundSource::CSoundSource(const std::string& argument) : m_argument(argument)
 }
 
 CSoundSource::CSoundSource(const std::string& file, const std::string& type, const std::string& name,
-                           std::shared_ptr<void> module)
+                           std::shared_ptr<void> module, bool readable)
     : m_argument(file + ":" + type + "/" + name), m_file(file), m_type(type), m_name(name),
-      m_module(std::move(module)), m_opened(true)
+      m_module(std::move(module)), m_opened(true), m_readable(readable)
 {
 }
 
@@ -32,8 +75,7 @@ HMODULE CSoundSource::Module() const
 {
     if (!m_opened) {
         m_opened = true;
-        if (HMODULE module = OrvaneOpenFileModule(m_file.c_str()))
-            m_module.reset(module, [](void* opened) { OrvaneDestroyModule(static_cast<HMODULE>(opened)); });
+        m_module = OpenProgramModule(m_file.c_str());
     }
     return static_cast<HMODULE>(m_module.get());
 }
@@ -60,20 +102,26 @@ CDSoundData* CSoundSource::Load(COrvane* engine) const
 
 bool CSoundSource::Bytes(std::vector<uint8_t>& bytes, std::string& why) const
 {
+    if (!m_readable) {
+        why = "its bytes lie past the end of " + m_file + ": the program file is cut short";
+        return false;
+    }
     HMODULE module = Module();
     if (module == nullptr) {
-        struct stat info;
-        why = stat(m_file.c_str(), &info) != 0 ? "no such file or resource"
-                                                : m_file + " is no Windows program file, or it is damaged";
+        why = !PathExists(m_file.c_str()) ? "no such file or resource"
+                                          : m_file + " is no Windows program file, or it is damaged";
         return false;
     }
     HRSRC found = FindResourceA(module, m_name.c_str(), m_type.c_str());
     HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
-    if (loaded == nullptr) {
+    const auto* start = loaded != nullptr ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
+    if (start == nullptr) {
         why = m_file + " holds no resource " + m_type + "/" + m_name;
+        if (const char* number = StandardTypeNumber(m_type))
+            why += " (a standard type is named by its number: " + m_type + " is " + number + ", as in " + m_file +
+                   ":" + number + "/" + m_name + ")";
         return false;
     }
-    const auto* start = static_cast<const uint8_t*>(LockResource(loaded));
     bytes.assign(start, start + SizeofResource(module, found));
     FreeResource(loaded);
     return true;
@@ -88,6 +136,24 @@ std::string CSoundSource::WhyNotLoadable() const
     return Bytes(bytes, why) ? ::WhyNotLoadable(bytes) : why;
 }
 
+std::string CSoundSource::Missing() const
+{
+    if (m_type.empty())
+        return RegularFileProblem(m_argument.c_str());
+    std::vector<uint8_t> bytes;
+    std::string why;
+    return Bytes(bytes, why) ? "" : why;
+}
+
+std::string CSoundSource::CutShort() const
+{
+    if (m_type.empty())
+        return ::CutShort(m_argument.c_str());
+    std::vector<uint8_t> bytes;
+    std::string why;
+    return Bytes(bytes, why) ? ::CutShort(bytes) : "";
+}
+
 std::string CSoundSource::StoredWaveFormat() const
 {
     if (m_type.empty())
@@ -97,27 +163,25 @@ std::string CSoundSource::StoredWaveFormat() const
     return Bytes(bytes, why) ? ::StoredWaveFormat(bytes) : "";
 }
 
+uint64_t CSoundSource::FileSize() const
+{
+    return m_type.empty() ? FileSizeAt(m_argument.c_str()) : 0;
+}
+
 bool ListSoundResources(const std::string& path, std::vector<CSoundSource>& sounds, size_t& others)
 {
-    std::unique_ptr<CPeResources> module = CPeResources::Open(path.c_str());
-    if (module == nullptr)
+    std::vector<CProgramResource> resources;
+    if (!ListProgramResources(path.c_str(), resources))
         return false;
     // One module that every listed sound shares.
-    std::shared_ptr<void> shared(OrvaneOpenFileModule(path.c_str()),
-                                 [](void* opened) { OrvaneDestroyModule(static_cast<HMODULE>(opened)); });
+    std::shared_ptr<void> shared = OpenProgramModule(path.c_str());
     if (shared == nullptr)
         return false;
     others = 0;
-    for (const CPeResource& resource : module->Resources()) {
-        std::vector<uint8_t> bytes;
-        // Only the signature is needed; a resource too short for one is
-        // no sound.
-        CPeResource head = resource;
-        head.m_size = resource.m_size < 4 ? resource.m_size : 4;
-        const bool sound = module->Read(head, bytes) && bytes.size() == 4 &&
-                           (memcmp(bytes.data(), "RIFF", 4) == 0 || HasOggSignature(bytes.data()));
-        if (sound)
-            sounds.emplace_back(path, resource.m_type, resource.m_name, shared);
+    for (const CProgramResource& resource : resources) {
+        // One that cannot be read may be a sound: it is listed, and fails.
+        if (!resource.m_readable || IsSoundHead(resource.m_head))
+            sounds.emplace_back(path, resource.m_type, resource.m_name, shared, resource.m_readable);
         else
             ++others;
     }

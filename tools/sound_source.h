@@ -18,8 +18,10 @@ class CSoundSource {
 public:
     explicit CSoundSource(const std::string& argument);
     // Resource type/name of a program file's module opened already.
+    // Resource type/name of a program file's module opened already;
+    // readable false for one whose bytes lie past the end of the file.
     CSoundSource(const std::string& file, const std::string& type, const std::string& name,
-                 std::shared_ptr<void> module);
+                 std::shared_ptr<void> module, bool readable = true);
 
     // As it was written on the command line.
     const std::string& Text() const { return m_argument; }
@@ -38,6 +40,16 @@ public:
     // or its bytes are no sound the loaders take.
     std::string WhyNotLoadable() const;
 
+    // Why it cannot even be read ("" when it can): a missing file, a folder,
+    // a program file without that resource. Needs no device.
+    std::string Missing() const;
+
+    // How it is cut short, for one that loads ("" when whole).
+    std::string CutShort() const;
+
+    // The size of its file, for a plain file (0 for a resource).
+    uint64_t FileSize() const;
+
     // The format its bytes store when they are a RIFF WAVE image, or "".
     std::string StoredWaveFormat() const;
 
@@ -53,11 +65,13 @@ private:
     std::string m_name;
     mutable std::shared_ptr<void> m_module;
     mutable bool m_opened = false;
+    bool m_readable = true;
 };
 
-// The sound resources (those whose bytes start as RIFF or Ogg) of the
-// Windows program file at path, each as FILE:TYPE/NAME, in the file's order,
-// and the number of its other resources. False when path is no program file
+// The sound resources (those whose bytes start as RIFF WAVE or Ogg, and
+// those that cannot be read from a file cut short) of the Windows program
+// file at path, each as FILE:TYPE/NAME, in the file's order, and the number
+// of its other resources. False when path is no program file
 // the file module opens.
 bool ListSoundResources(const std::string& path, std::vector<CSoundSource>& sounds, size_t& others);
 

@@ -1,16 +1,21 @@
-// What the command-line tools share: their --version line, and keeping the
-// audio system's own messages (ALSA's, OpenAL Soft's) off the user's terminal
-// while a device opens, unless the user asks for them.
+// What the command-line tools share: their --version line, a word before a
+// load that takes seconds, and keeping the audio system's own messages
+// (ALSA's, OpenAL Soft's) off the user's terminal while a device opens,
+// unless the user asks for them.
 #ifndef ORVANE_TOOL_COMMON_H
 #define ORVANE_TOOL_COMMON_H
 
 #include "engine/IOrvane.h"
 
-#include <fcntl.h>
+#include "tools/sound_diagnosis.h"
+#include "tools/tool_system.h"
+
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
+
+#include <string>
 
 // "orvane-play 0.2.0": the tool's name and the library's version.
 inline void PrintVersion(const char* tool)
@@ -25,7 +30,20 @@ inline bool DeviceLogWanted()
     return value != nullptr && value[0] != '\0' && strcmp(value, "0") != 0;
 }
 
-// Runs openDevice() with standard error sent to /dev/null unless showLog: the
+// A file this large takes seconds to read or decode.
+constexpr uint64_t kLongLoadBytes = uint64_t(64) << 20;
+
+// Says on standard error that the load of a large file has begun, so that a
+// user does not take the wait for a hang.
+inline void AnnounceLongLoad(const char* tool, const std::string& name, uint64_t size)
+{
+    if (size < kLongLoadBytes)
+        return;
+    fprintf(stderr, "%s: reading %s (%s)...\n", tool, name.c_str(), DescribeSize(size).c_str());
+    fflush(stderr);
+}
+
+// Runs openDevice() with standard error sent nowhere unless showLog: the
 // audio system prints a dozen lines of its search for a device, which say
 // nothing the tool does not say itself in one. Returns what it returns.
 template <class Open>
@@ -33,19 +51,10 @@ auto WithDeviceQuiet(bool showLog, Open openDevice) -> decltype(openDevice())
 {
     if (showLog)
         return openDevice();
-    setenv("ALSOFT_LOGLEVEL", "0", 0);  // the user's own setting stays
-    fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && null >= 0)
-        dup2(null, STDERR_FILENO);
+    SetEnvironmentDefault("ALSOFT_LOGLEVEL", "0");  // the user's own setting stays
+    const int token = SilenceStandardError();
     auto result = openDevice();
-    if (saved >= 0) {
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-    }
-    if (null >= 0)
-        close(null);
+    RestoreStandardError(token);
     return result;
 }
 
