@@ -31,7 +31,7 @@ work=$source_root/build/linux-packages-test
 cache=${ORVANE_ROOT_CACHE:-${TMPDIR:-/tmp}/orvane-debian12-root}
 # What a run that was killed left mounted under $work is unmounted first,
 # and the removal stays on $work's own file system whatever is left.
-grep -o " $work/[^ ]*" /proc/mounts | sort -r | while read -r m; do umount -l "$m" || true; done
+{ grep -o " $work/[^ ]*" /proc/mounts || true; } | sort -r | while read -r m; do umount -l "$m" || true; done
 rm -rf --one-file-system "$work"
 mkdir -p "$work" "$cache/archives/partial"
 scripts/install-deps.sh deb
