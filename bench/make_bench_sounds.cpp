@@ -1,7 +1,8 @@
 // Writes the benchmark's sounds into a folder: 16-bit stereo WAVE files of
-// 1, 10 and 50 MB, and Ogg Vorbis streams from a short effect to three
-// minutes of stereo music; and a 50 MB Windows program file holding a 1 MB
-// WAVE resource among 200 small ones and 48 MB of other data.
+// 1, 10 and 50 MB, and Ogg Vorbis streams from a short effect to an hour
+// of stereo music (a 27-minute piece among them, held compressed as it
+// plays); and a 50 MB Windows program file holding a 1 MB WAVE resource
+// among 200 small ones and 48 MB of other data.
 #include "support/pe_builder.h"
 #include "tools/ogg_encode.h"
 #include "tools/sound_files.h"
@@ -58,6 +59,23 @@ std::vector<uint8_t> Wave(size_t pcmBytes)
     return PcmWaveImage(2, 44100, 16, pcm);
 }
 
+// The 12- and 60-minute pieces, whose first sound is measured: a minute of
+// music encoded once, its packets sent 12 and 60 times over (a real
+// encoding of an hour would take minutes).
+bool WriteLongPieces(const std::string& dir)
+{
+    return WriteFileBytes(dir + "/music-12min.ogg", EncodeRepeatedOgg(2, 44100, 60 * 44100, Music, 4, kMusicQuality, 12)) &&
+           WriteFileBytes(dir + "/music-60min.ogg", EncodeRepeatedOgg(2, 44100, 60 * 44100, Music, 5, kMusicQuality, 60));
+}
+
+// A piece too long for one device buffer, held compressed as it plays: a
+// minute of the music, its packets sent 27 times over (an encoding of a
+// minute's time).
+bool WriteHeldPiece(const std::string& dir)
+{
+    return WriteFileBytes(dir + "/music-27min.ogg", EncodeRepeatedOgg(2, 44100, 60 * 44100, Music, 5, kMusicQuality, 27));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,13 +90,15 @@ int main(int argc, char** argv)
     auto effect = [](int, long i) { return float(0.5 * sin(i * 0.07) * exp(-i / 8000.0)); };
     ok = ok && WriteFileBytes(dir + "/effect.ogg", EncodeOgg(1, 22050, 22050, effect, 1)) &&
          WriteFileBytes(dir + "/music-10s.ogg", EncodeOgg(2, 44100, 10 * 44100, Music, 2, kMusicQuality)) &&
-         WriteFileBytes(dir + "/music-3min.ogg", EncodeOgg(2, 44100, 180 * 44100, Music, 3, kMusicQuality));
+         WriteFileBytes(dir + "/music-3min.ogg", EncodeOgg(2, 44100, 180 * 44100, Music, 3, kMusicQuality)) &&
+         WriteLongPieces(dir);
     std::vector<PeResource> resources;
     for (int i = 0; i < 200; ++i)
         resources.push_back({"WAVE", "SOUND" + std::to_string(i), Wave(size_t(1000 + i * 2))});
     resources.push_back({"#10", "#1", Wave(48 << 20)});
     resources.push_back({"WAVE", "CLICK", Wave(1 << 20)});
     ok = ok && WriteFileBytes(dir + "/program-50mb.exe", BuildPe(true, resources));
+    ok = ok && WriteHeldPiece(dir);
     if (!ok) {
         fprintf(stderr, "%s: cannot write the sounds into %s\n", argv[0], dir.c_str());
         return 1;

@@ -2,11 +2,12 @@
 // with, in alternating order from round to round: WAVE first loads and a
 // plain read of the file; Ogg first loads (linearly, in two segments, on all
 // cores) and the decoder's own loop; the first play of a WAVE file and a
-// plain read of it plus one copy of its PCM; the first sound of the 3-minute
-// piece (SDL2_mixer's beside it in rounds_sdl); an effect play and a copy of
+// plain read of it plus one copy of its PCM; an effect play and a copy of
 // its PCM; replays of a cached long sound and of a cached effect; opening a
 // 50 MB program file and playing one resource from it, and a read of that
-// resource's bytes played from memory; a cached lookup. Prints
+// resource's bytes played from memory; the first sound of the 3-, 12- and
+// 60-minute pieces (the yardsticks' beside it in their own processes); a
+// cached lookup. Prints
 // "name milliseconds" lines for rounds_table.
 // Usage: rounds_orvane DIR ROUND        one round
 //        rounds_orvane --peak FILE      peak memory of one load, over its PCM
@@ -148,6 +149,28 @@ struct Pair {
     std::function<void()> prepareFirst = {};  // before each call of first, unmeasured
 };
 
+// The first sound of each long piece: its first play as the background, on
+// an engine that has not loaded it, until the play returns with the sound
+// started. Each engine is released, its decode waited for, before the next
+// play, unmeasured; the last one straight after the rounds' pairs, which
+// these end, so that no decode runs beside another measurement.
+// SDL2_mixer's Mix_LoadMUS + Mix_PlayMusic, Allegro 5's and SFML's streams
+// are measured beside it in processes of their own (rounds_sdl,
+// rounds_allegro, rounds_sfml).
+void AddFirstSounds(std::vector<Pair>& pairs, const std::string& dir, IOrvane*& fresh)
+{
+    for (const char* piece : {"music-3min.ogg", "music-12min.ogg", "music-60min.ogg"}) {
+        const std::string path = dir + "/" + piece;
+        pairs.push_back({std::string("first_sound/") + piece, [&fresh, path] { fresh->PlayBackgroundFile(path.c_str(), false); },
+                         "", {}, 3, [&fresh] {
+                             if (fresh != nullptr)
+                                 fresh->Release();
+                             fresh = CreateOrvane();
+                             fresh->Initialize(nullptr);
+                         }});
+    }
+}
+
 long StatusKiB(const char* field)
 {
     std::ifstream status("/proc/self/status");
@@ -196,10 +219,61 @@ int SceneMemory(const char* path)
     return 0;
 }
 
+// A sound above the bound, held compressed, played as a game plays its
+// music on an engine on the offline device: its first play as the
+// background, an effect of it over that, the background restarted looping,
+// ten more effects of it (the last taking channel 0 over), a second of
+// each rendered. The time of each play, and the peak and the steady
+// resident memory over what it was before the first play, each less the
+// file's compressed size, in MiB.
+int HeldPlays(const char* path)
+{
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    struct stat file;
+    if (stat(path, &file) != 0)
+        return 1;
+    OrvaneSelectLoopback(44100, ORVANE_SAMPLES_FLOAT32);
+    IOrvane* engine = CreateOrvane();
+    if (engine == nullptr || !engine->Initialize(nullptr))
+        return 1;
+    std::vector<float> frames(44100 * 2);
+    OrvaneRenderEngine(engine, frames.data(), 4410);
+    const long peakBefore = PeakResidentKiB();
+    const long before = StatusKiB("VmRSS:");
+    const char* name = strrchr(path, '/') + 1;
+    auto timed = [&](const char* what, const std::function<bool()>& play) {
+        bool played = false;
+        printf("%s/%s %.6f\n", what, name, Milliseconds([&] { played = play(); }));
+        OrvaneRenderEngine(engine, frames.data(), 44100);
+        return played;
+    };
+    bool played = timed("held_first_play", [&] { return engine->PlayBackgroundFile(path, false); });
+    played = timed("held_effect_play", [&] { return engine->PlayEffectFile(path, false); }) && played;
+    played = timed("held_restart", [&] { return engine->PlayBackgroundFile(path, true); }) && played;
+    played = timed("held_ten_effects",
+                   [&] {
+                       bool all = true;
+                       for (int i = 0; i < kEffectChannels; ++i)
+                           all = engine->PlayEffectFile(path, false) && all;
+                       return all;
+                   }) &&
+             played;
+    const long steady = StatusKiB("VmRSS:");
+    const long peak = PeakResidentKiB();
+    const double compressed = double(file.st_size) / (1 << 20);
+    printf("held_peak_mib/%s %.3f\nheld_steady_mib/%s %.3f\nheld_compressed_mib/%s %.3f\n", name,
+           double(peak - std::max(peakBefore, before)) / 1024 - compressed, name,
+           double(steady - before) / 1024 - compressed, name, compressed);
+    engine->Release();
+    return played ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[1], "--held") == 0)
+        return HeldPlays(argv[2]);
     if (argc == 3 && strcmp(argv[1], "--peak") == 0) {
         const long before = PeakResidentKiB();
         CDSoundData record;
@@ -212,7 +286,7 @@ int main(int argc, char** argv)
     if (argc == 3 && strcmp(argv[1], "--scene") == 0)
         return SceneMemory(argv[2]);
     if (argc != 3) {
-        fprintf(stderr, "usage: %s DIR ROUND | --peak FILE | --scene FILE\n", argv[0]);
+        fprintf(stderr, "usage: %s DIR ROUND | --peak FILE | --scene FILE | --held FILE\n", argv[0]);
         return 2;
     }
     // Every large block comes fresh from the system, as at a sound's first
@@ -252,20 +326,6 @@ int main(int argc, char** argv)
                          fresh->Initialize(nullptr);
                      }});
 
-    // The first sound of the 3-minute piece: its first play as the
-    // background, on an engine that has not loaded it, until the play
-    // returns with the sound started. SDL2_mixer's Mix_LoadMUS and
-    // Mix_PlayMusic are measured beside it in rounds_sdl.
-    IOrvane* fresher = nullptr;
-    const std::string music3 = at("music-3min.ogg");
-    pairs.push_back({"first_sound/music-3min.ogg", [&] { fresher->PlayBackgroundFile(music3.c_str(), false); }, "",
-                     {}, 3,
-                     [&] {
-                         if (fresher != nullptr)
-                             fresher->Release();
-                         fresher = CreateOrvane();
-                         fresher->Initialize(nullptr);
-                     }});
     IOrvane* engine = CreateOrvane();
     engine->Initialize(nullptr);
     // A program file's module opened and one resource played from it,
@@ -323,6 +383,8 @@ int main(int argc, char** argv)
     engine->PlayBackgroundFile(musicPath.c_str(), false);
     pairs.push_back({"replay/music-3min.ogg", [&] { engine->PlayBackgroundFile(musicPath.c_str(), false); },
                      "replay/wave-1mb.wav", [&] { engine->PlayEffectFile(effect.c_str(), false); }, 200});
+    IOrvane* fresher = nullptr;
+    AddFirstSounds(pairs, dir, fresher);
     for (const Pair& pair : pairs) {
         if (pair.a.rfind("effect_play/", 0) == 0)
             mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);  // plays reuse the allocator's blocks

@@ -1,12 +1,14 @@
 // One round of SDL2_mixer's loads (Mix_LoadWAV, dummy audio driver) of the
 // benchmark's sounds, its replays of loaded chunks (Mix_PlayChannel) and
-// its first sound of the 3-minute piece (Mix_LoadMUS + Mix_PlayMusic, which
-// streams), the library our users would otherwise pick. It runs
-// in a process of its own, alternating with rounds_orvane's: its Ogg decoder
+// its first sound of the 3-, 12- and 60-minute pieces (Mix_LoadMUS +
+// Mix_PlayMusic, which streams), the library our users would otherwise
+// pick. It runs in a process of its own, alternating with rounds_orvane's: its Ogg decoder
 // exports the same symbol names as ours. Only the load or play call is timed.
 // Prints "sdl_load/FILE", "sdl_play/FILE" and "sdl_first_sound/FILE"
 // milliseconds lines for rounds_table.
 // Usage: rounds_sdl DIR
+#include "first_sound.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -67,25 +69,23 @@ int main(int argc, char** argv)
         Mix_HaltChannel(-1);
         Mix_FreeChunk(chunk);
     }
-    // The first sound of the 3-minute piece, streamed: load and play, timed
+    // The first sound of each long piece, streamed: load and play, timed
     // until Mix_PlayMusic returns; halting and freeing it are not.
-    {
-        const std::string path = std::string(argv[1]) + "/music-3min.ogg";
-        const int repeats = 5;
-        double total = 0;
-        for (int i = 0; i <= repeats; ++i) {  // the first unmeasured
-            auto start = std::chrono::steady_clock::now();
-            Mix_Music* music = Mix_LoadMUS(path.c_str());
-            if (music == nullptr || Mix_PlayMusic(music, 0) != 0) {
-                fprintf(stderr, "%s: %s\n", path.c_str(), Mix_GetError());
-                return 1;
-            }
-            if (i > 0)
-                total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            Mix_HaltMusic();
-            Mix_FreeMusic(music);
-        }
-        printf("sdl_first_sound/music-3min.ogg %.9f\n", total / repeats);
+    Mix_Music* music = nullptr;
+    for (const char* piece : kLongPieces) {
+        const bool played = PrintFirstSound(
+            "sdl_first_sound", argv[1], piece,
+            [&](const std::string& path) {
+                music = Mix_LoadMUS(path.c_str());
+                return music != nullptr && Mix_PlayMusic(music, 0) == 0;
+            },
+            [&] {
+                Mix_HaltMusic();
+                Mix_FreeMusic(music);
+                music = nullptr;
+            });
+        if (!played)
+            return 1;
     }
     Mix_CloseAudio();
     Mix_Quit();

@@ -61,6 +61,49 @@ std::string RatioText(const Summary& s)
     return s.rounds == 0 ? std::string("-") : text;
 }
 
+// The first sound of each long piece: Orvane's, on all cores and on two,
+// beside SDL2_mixer's and, as yardsticks, Allegro 5's and SFML's, measured
+// in the same rounds.
+void PrintFirstSounds()
+{
+    for (const char* set : {"all", "2cores"}) {
+        printf("\nfirst sound, %-9s  Orvane ms [range]        SDL2mix ms  /SDL2mix [range]        "
+               "Allegro ms  /Allegro [range]       SFML ms  /SFML [range]\n",
+               std::string(set) == "all" ? "all cores" : "2 cores");
+        for (const char* piece : {"music-3min.ogg", "music-12min.ogg", "music-60min.ogg"}) {
+            const std::string ours = std::string("first_sound/") + piece;
+            const Summary times = Times(set, ours);
+            printf("%-22s %8.3f [%.3f-%.3f]", piece, times.median, times.low, times.high);
+            for (const char* other : {"sdl_first_sound/", "allegro_first_sound/", "sfml_first_sound/"}) {
+                const std::string theirs = other + std::string(piece);
+                printf(" %10.3f  %-24s", Times(set, theirs).median, RatioText(Ratio(set, ours, theirs)).c_str());
+            }
+            printf("\n");
+        }
+    }
+}
+
+// The plays of a piece above the bound, held compressed (rounds_orvane
+// --held): each play's time, and the memory they take beyond the piece's
+// compressed bytes.
+void PrintHeldRows(const char* file)
+{
+    const std::string f = file;
+    printf("\nheld sound %-16s all cores ms [range]\n", file);
+    const char* rows[][2] = {{"first play", "held_first_play/"},
+                             {"effect over it", "held_effect_play/"},
+                             {"restart, looped", "held_restart/"},
+                             {"ten effects of it", "held_ten_effects/"}};
+    for (const auto& row : rows) {
+        const Summary s = Times("all", row[1] + f);
+        printf("%-27s %9.3f [%.3f-%.3f]\n", row[0], s.median, s.low, s.high);
+    }
+    const Summary peak = Times("all", "held_peak_mib/" + f), steady = Times("all", "held_steady_mib/" + f);
+    printf("memory of its plays over its %.1f MiB compressed: peak %.2f MiB [%.2f-%.2f], steady %.2f MiB [%.2f-%.2f]\n",
+           Times("all", "held_compressed_mib/" + f).median, peak.median, peak.low, peak.high, steady.median,
+           steady.low, steady.high);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -106,16 +149,7 @@ int main(int argc, char** argv)
     printf("%-24s %12.3f %13.3f  %-22s %11.3f %13.3f  %s\n", "wave-10mb.wav", Times("all", play).median,
            Times("all", copy).median, RatioText(Ratio("all", play, copy)).c_str(), Times("2cores", play).median,
            Times("2cores", copy).median, RatioText(Ratio("2cores", play, copy)).c_str());
-    printf("\nfirst sound              all cores ms [range]        SDL2mix ms  /SDL2mix [range]          "
-           "2 cores ms [range]        SDL2mix ms  /SDL2mix [range]\n");
-    {
-        const std::string ours = "first_sound/music-3min.ogg", theirs = "sdl_first_sound/music-3min.ogg";
-        const Summary all = Times("all", ours), two = Times("2cores", ours);
-        printf("%-24s %8.3f [%.3f-%.3f] %9.3f  %-26s %8.3f [%.3f-%.3f] %9.3f  %s\n", "music-3min.ogg", all.median,
-               all.low, all.high, Times("all", theirs).median, RatioText(Ratio("all", ours, theirs)).c_str(),
-               two.median, two.low, two.high, Times("2cores", theirs).median,
-               RatioText(Ratio("2cores", ours, theirs)).c_str());
-    }
+    PrintFirstSounds();
     printf("\neffect play              Orvane us  memcpy us  /memcpy [range]\n");
     printf("%-24s %9.1f %10.1f  %s\n", "wave-1mb.wav", Times("all", "effect_play/wave-1mb.wav").median * 1000,
            Times("all", "memcpy/wave-1mb.wav").median * 1000,
@@ -143,5 +177,6 @@ int main(int argc, char** argv)
     const Summary sceneSteady = Times("all", "scene_steady/wave-10mb.wav");
     printf("memory of wave-10mb.wav on ten channels: peak %.3f x its PCM [%.3f-%.3f], steady %.3f x [%.3f-%.3f]\n",
            scenePeak.median, scenePeak.low, scenePeak.high, sceneSteady.median, sceneSteady.low, sceneSteady.high);
+    PrintHeldRows("music-27min.ogg");
     return 0;
 }

@@ -1,6 +1,7 @@
 // The play, stop and query operations, and the choice of channel.
 #include "../cache/sound_lookup.h"
 #include "../loading/decode_job.h"
+#include "../loading/held_sound.h"
 #include "orvane.h"
 
 #include <string.h>
@@ -55,19 +56,31 @@ CDSoundData* COrvane::FindResourceSound(HMODULE module, const char* name, const 
 
 void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
 {
+    // A sound held compressed, or too long for one device buffer, plays
+    // from a ring on every play. A device that makes no ring plays a held
+    // sound that fits one buffer from the sound decoded whole, as it would
+    // have been below the bound.
+    if (PlaysFromRings(sound) || sound->m_pcmSize > DSBSIZE_MAX) {
+        if (channel.Stream(m_directSound, sound) && StartFeeder())
+            return;
+        channel.Empty();
+        if (!PlaysFromRings(sound) || HeldCapacity(sound) > DSBSIZE_MAX || !DecodeHeldWhole(sound))
+            return;
+    }
     // A sound whose decode goes on is heard at once from a ring, which the
     // feeding thread writes; where the device makes no ring or no thread is
-    // to be had, once its decode is done. Its end is waited for without the
-    // lock, so that other rings are fed meanwhile: only this thread ever
-    // ends a decode, so the sound stays as it is.
+    // to be had, once its decode is done. Its end is waited for with the
+    // lock let go between looks, so that other rings are fed meanwhile; a
+    // ring's feed may end the decode (FinishDecode), only ever under the lock.
     if (!DecodeDone(sound)) {
         if (channel.Stream(m_directSound, sound) && StartFeeder())
             return;
         channel.Empty();
-        m_feedLock.Leave();
-        while (!DecodeDone(sound))
+        while (!DecodeDone(sound)) {
+            m_feedLock.Leave();
             Sleep(1);
-        m_feedLock.Enter();
+            m_feedLock.Enter();
+        }
     }
     FinishDecode(sound);
     // A replay costs the same whatever the sound's length: the samples are

@@ -115,7 +115,7 @@ bool CDSoundBuffer::Stream(IDirectSound* device, CDSoundData* sound)
         return false;
     }
     m_stream.reset(new (std::nothrow) CSoundStream(sound, ringBytes, SilenceOf(sound->m_format)));
-    if (m_stream == nullptr) {
+    if (m_stream == nullptr || !m_stream->Ready()) {
         Empty();
         return false;
     }

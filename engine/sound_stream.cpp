@@ -1,15 +1,50 @@
 // Feeding a ring from a block that is being decoded.
 #include "sound_stream.h"
+#include "ring_decoder.h"
 
 #include "../loading/decode_job.h"
 
 #include <string.h>
 
 #include <algorithm>
+#include <new>
+
+namespace {
+
+// True once the record's decode has ended, and the record then made whole:
+// its block may grow by what the stream holds past its claimed end.
+bool Decoded(CDSoundData* record)
+{
+    if (!DecodeDone(record))
+        return false;
+    FinishDecode(record);
+    return true;
+}
+
+}  // namespace
 
 CSoundStream::CSoundStream(CDSoundData* record, DWORD ringBytes, BYTE silence)
     : m_record(record), m_ringBytes(ringBytes), m_silence(silence)
 {
+    if (record->m_held != nullptr)
+        m_decoder.reset(new (std::nothrow) CRingDecoder(*record->m_held));
+}
+
+CSoundStream::~CSoundStream() = default;
+
+bool CSoundStream::Ready() const
+{
+    return m_record->m_held == nullptr || (m_decoder != nullptr && m_decoder->Ready());
+}
+
+bool CSoundStream::Sized(uint64_t& size)
+{
+    if (m_decoder != nullptr)
+        return m_decoder->Sized(size);
+    if (!Decoded(m_record))
+        return false;
+    size = DecodedBytes(m_record);
+    return true;
 }
 
 DWORD CSoundStream::RingBytes(const WAVEFORMATEX& format)
@@ -26,6 +61,8 @@ void CSoundStream::Restart(bool loop)
     m_written = 0;
     m_played = 0;
     m_cursor = 0;
+    if (m_decoder != nullptr)
+        m_decoder->Restart(loop);
 }
 
 void CSoundStream::Advance(IDirectSoundBuffer* ring)
@@ -75,13 +112,27 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
     // skipped, not played late.
     m_written = std::max(m_written, m_played);
     const DWORD align = std::max<DWORD>(m_record->m_format->nBlockAlign, 1);
-    const uint64_t target = m_played + m_ringBytes / 4 * 3 / align * align;
+    uint64_t target = m_played + m_ringBytes / 4 * 3 / align * align;
+    // A ring's own decoder decodes at most a tenth of a second a feed
+    // unless told to wait: a play, and a host's call that waits for the
+    // feeding thread, is held up by no more than that (a few hundred
+    // microseconds), and the ring still gains nine tenths of its lead a feed.
+    if (m_decoder != nullptr && !wait)
+        target = std::min<uint64_t>(target, m_written + m_record->m_format->nAvgBytesPerSec / 10 / align * align);
     // What may be written at once: up to the target, within the ring's end.
     auto room = [&] { return std::min<uint64_t>(target - m_written, m_ringBytes - m_written % m_ringBytes); };
     while (m_written < target) {
         const BYTE* from = nullptr;  // silence
         uint64_t count = room();
-        if (DecodeDone(m_record)) {
+        if (m_decoder != nullptr) {
+            // Decoded here, as far as it is written: never behind the ring.
+            from = m_decoder->Bytes(m_written, count);
+            if (!Write(ring, from, DWORD(count)))
+                return false;
+            m_written += count;
+            continue;
+        }
+        if (Decoded(m_record)) {
             const uint64_t size = DecodedBytes(m_record);
             if (m_loop && size > 0) {
                 from = m_record->m_pcm + m_written % size;
@@ -122,7 +173,8 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
 bool CSoundStream::Ended(IDirectSoundBuffer* ring)
 {
     Advance(ring);
-    if (m_loop || !DecodeDone(m_record) || m_played < DecodedBytes(m_record))
+    uint64_t size = 0;
+    if (m_loop || !Sized(size) || m_played < size)
         return false;
     ring->Stop();
     return true;

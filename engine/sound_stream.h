@@ -14,6 +14,9 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <memory>
+
+class CRingDecoder;
 
 // Keeps the thread that feeds rings and the host's calls off each other's
 // channels; held only for short work.
@@ -45,6 +48,10 @@ private:
 class CSoundStream {
 public:
     CSoundStream(CDSoundData* record, DWORD ringBytes, BYTE silence);
+    virtual ~CSoundStream();
+
+    // False when out of memory for what the ring is fed from.
+    bool Ready() const;
 
     // The ring's size for a sound's format: two seconds, in whole frames.
     static DWORD RingBytes(const WAVEFORMATEX& format);
@@ -64,6 +71,8 @@ public:
     bool Ended(IDirectSoundBuffer* ring);
 
 private:
+    // True once the sound's size is known, with it.
+    bool Sized(uint64_t& size);
     // Brings m_played up to the ring's cursor.
     void Advance(IDirectSoundBuffer* ring);
     // Writes bytes at stream position m_written: from the block at pcm, or
@@ -77,6 +86,9 @@ private:
     uint64_t m_written = 0;  // stream bytes written into the ring
     uint64_t m_played = 0;   // stream bytes the cursor has passed
     DWORD m_cursor = 0;      // the ring's play cursor when last read
+    // For a sound held compressed, where its bytes come from; null for a
+    // sound decoded into the record.
+    std::unique_ptr<CRingDecoder> m_decoder;
 };
 
 #endif

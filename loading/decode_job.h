@@ -16,7 +16,8 @@ DWORD DecodedBytes(const CDSoundData* record);
 // the sound's size. m_pcmSize stays 0 until FinishDecode.
 bool DecodeDone(const CDSoundData* record);
 
-// Waits for the decode to end, lets its thread go and sets m_pcmSize; the
+// Waits for the decode to end, lets its thread go and sets m_pcmSize, the
+// block grown (moved) by any frames past an undercounting claim; the
 // record is then a whole one, as the load would have made it. Called by the
 // record's owner, never while another thread asks the two calls above about
 // the record; the record's destructor calls it.

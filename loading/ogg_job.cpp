@@ -2,6 +2,7 @@
 #include "decode_job.h"
 #include "ogg_job.h"
 #include "ogg_segments.h"
+#include "ogg_tail.h"
 
 #include <string.h>
 
@@ -36,6 +37,8 @@ public:
     int64_t m_rate = 0;
     int m_segments = 0;
     CDSoundData* m_record = nullptr;
+    // Past the claimed end, what the block grows by in FinishDecode.
+    COggTail m_tail;
 };
 
 namespace {
@@ -93,6 +96,9 @@ DWORD WINAPI RunDecodeJob(LPVOID parameter)
         // A decoder opened anew reads what the loader's would have.
         written = DecodeLinearly(&linear, pcm, claimed, job.m_channels, job.m_rate,
                                  job.m_ready.load(std::memory_order_acquire), &job.m_ready);
+        // Out of memory for the tail, the sound ends at its claim.
+        if (written == claimed && !job.m_tail.Decode(&linear, job.m_channels, job.m_rate, written))
+            job.m_tail.Clear();
         ov_clear(&linear);
     }
     // What was heard stays the sound, even when the file can no longer be read.
@@ -168,7 +174,10 @@ void FinishDecode(CDSoundData* record)
         WaitForSingleObject(job->m_thread, INFINITE);
         CloseHandle(job->m_thread);
     }
-    record->m_pcmSize = job->m_ready.load(std::memory_order_acquire);
+    // Out of memory for the tail, what was heard stays the sound.
+    const int64_t heard = job->m_ready.load(std::memory_order_acquire);
+    const int64_t whole = job->m_tail.AppendTo(record, heard);
+    record->m_pcmSize = DWORD(whole >= 0 ? whole : heard);
     record->m_job = nullptr;
     delete job;
 }

@@ -41,6 +41,10 @@ int SourceSeek(void* source, ogg_int64_t offset, int whence);
 int SourceClose(void* source);
 long SourceTell(void* source);
 
+// Opens a source over the bytes at origin (the file opened anew with the C
+// runtime); null when it cannot.
+SoundSource* OpenOriginSource(const OggOrigin& origin);
+
 // Opens the decoder over the source; negative on failure, and the source is
 // then still the caller's to close.
 int OpenOggSource(SoundSource* source, OggVorbis_File* decoder);

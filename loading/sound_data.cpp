@@ -1,5 +1,6 @@
 #include "sound_data.h"
 #include "decode_job.h"
+#include "held_sound.h"
 
 #include <string.h>
 
@@ -58,13 +59,16 @@ CDSoundData::CDSoundData()
       m_pcm(nullptr),
       m_block(nullptr),
       m_shortFormat(),
-      m_job(nullptr)
+      m_job(nullptr),
+      m_held(nullptr)
 {
 }
 
 CDSoundData::~CDSoundData()
 {
     FinishDecode(this);  // its thread writes the block
+    delete m_held;
+    m_held = nullptr;
     m_format = nullptr;
     m_pcmSize = 0;
     m_pcm = nullptr;

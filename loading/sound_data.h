@@ -7,6 +7,7 @@
 #include <mmsystem.h>
 
 class CDecodeJob;
+class CHeldSound;
 
 class CDSoundData {
 public:
@@ -28,6 +29,11 @@ public:
     // A long Ogg sound's decode going on after its load (decode_job.h);
     // null once the record is whole, and for every other sound.
     CDecodeJob* m_job;
+    // A long Ogg sound held compressed and decoded as it plays
+    // (held_sound.h): its format heads m_block, and m_pcmSize is 0 unless a
+    // device that makes no ring had it decoded whole. Null for every other
+    // sound.
+    CHeldSound* m_held;
 };
 
 // A record's heap block, from the global operator new, aligned to 64 bytes:

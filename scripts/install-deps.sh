@@ -25,7 +25,10 @@ case "${1:-build}" in
   # llvm-14 brings the symbolizer, without which the sanitizers cannot name
   # the functions their leak suppressions name.
   fuzz) packages+=(libgtest-dev libvorbisidec-dev binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 clang libclang-rt-14-dev llvm-14 dpkg-dev) ;;
-  bench) packages+=(libsdl2-mixer-dev) ;;
+  # SDL2_mixer, the library compared with; Allegro 5's audio with its
+  # codecs and SFML's audio, yardsticks beside it for a long piece's first
+  # sound.
+  bench) packages+=(libsdl2-mixer-dev liballegro-acodec5-dev liballegro-audio5-dev libsfml-dev) ;;
   # Debian's packaging tools for the .deb packages (dpkg-buildpackage wants
   # build-essential), help2man for their man pages, python3-debian to read
   # their copyright files, and debootstrap for the fresh Debian 12 roots they

@@ -1,16 +1,22 @@
 // Ogg Vorbis loading: built headers, decoded samples against an independent
 // decoder, damaged and chained streams, the signature test, and the memory
 // source the decoder reads resources through.
+#include "loading/decode_job.h"
 #include "loading/ogg_routes.h"
 #include "loading/ogg_source.h"
 #include "loading/sound_data.h"
 #include "support/ogg_fixtures.h"
+#include "support/ogg_pages.h"
 #include "support/temp_dir.h"
 #include "support/test_module.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -100,7 +106,7 @@ TEST(OggLoading, HeadersAndSamplesOfCleanStreams)
 }
 
 // The record holds what the stream really decodes: past a hole, up to the
-// first link of another format, and never more than the claimed total.
+// first link of another format, and never more than its pages give.
 TEST(OggLoading, DamagedChainedAndFalseStreamsHoldWhatTheyDecode)
 {
     // One page is missing in the middle: decoding goes on after the hole,
@@ -142,19 +148,33 @@ TEST(OggLoading, DamagedChainedAndFalseStreamsHoldWhatTheyDecode)
     ASSERT_EQ(honestRecord.m_pcmSize, 3u * 44100 * 4);
     // Two files of one serial number joined: the first holds exactly as it
     // decodes alone, on one thread or in parts, and the second, which the
-    // decoder would decode with the first one's setup, is dropped.
-    const Bytes joined = ReadAll(Fixture("same-serial.ogg"));
+    // decoder would decode with the first one's setup, is dropped. Found
+    // where the second's first page begins, and where its "OggS" straddles
+    // two of the reads that look for such a page (16 KiB each; the bytes
+    // between the files are no page, which the decoder steps over).
+    const Bytes sameSerial = ReadAll(Fixture("same-serial.ogg"));
+    const std::vector<COggPage> pages = OggPages(sameSerial);
+    const auto second = std::find_if(pages.begin() + 1, pages.end(),
+                                     [&](const COggPage& page) { return (sameSerial[page.m_at + 5] & 0x02) != 0; });
+    ASSERT_NE(second, pages.end());
+    ASSERT_LT(second->m_at, size_t(16381));
+    Bytes straddling = sameSerial;
+    straddling.insert(straddling.begin() + long(second->m_at), 16381 - second->m_at, 0);
     auto expectFirst = [&](const CDSoundData& record) {
         ExpectHeader(record, 2, 44100);
         ASSERT_EQ(record.m_pcmSize, honestRecord.m_pcmSize);
         EXPECT_EQ(memcmp(record.m_pcm, honestRecord.m_pcm, record.m_pcmSize), 0);
     };
-    LoadBothWays(joined, true, expectFirst);
-    for (int segments : {1, 4}) {
-        SCOPED_TRACE(segments);
-        CDSoundData record;
-        ASSERT_TRUE(DecodeOggMemory(joined.data(), DWORD(joined.size()), segments, &record));
-        expectFirst(record);
+    const Bytes* joins[] = {&sameSerial, &straddling};
+    for (const Bytes* joined : joins) {
+        SCOPED_TRACE(joined == &sameSerial ? "joined" : "joined across two reads");
+        LoadBothWays(*joined, true, expectFirst);
+        for (int segments : {1, 4}) {
+            SCOPED_TRACE(segments);
+            CDSoundData record;
+            ASSERT_TRUE(DecodeOggMemory(joined->data(), DWORD(joined->size()), segments, &record));
+            expectFirst(record);
+        }
     }
     // The same three seconds, with a last page claiming 10^8 frames: the
     // record holds what the stream really has, the same samples, and the
@@ -167,19 +187,124 @@ TEST(OggLoading, DamagedChainedAndFalseStreamsHoldWhatTheyDecode)
     });
 }
 
+// The stream as the decoder gives it when nothing bounds its reads, and the
+// total its last granule position claims.
+struct CPlainDecode {
+    Bytes m_pcm;
+    int64_t m_claimed;
+};
+
+CPlainDecode DecodePlainly(const Bytes& stream)
+{
+    CPlainDecode plain = {{}, 0};
+    OggVorbis_File decoder;
+    if (!OpenOggOrigin({nullptr, stream.data(), DWORD(stream.size())}, &decoder))
+        return plain;
+    plain.m_claimed = ov_pcm_total(&decoder, -1);
+    char piece[4096];
+    int link = 0;
+    for (long got; (got = ov_read(&decoder, piece, sizeof piece, &link)) != 0;) {
+        if (got == OV_HOLE)
+            continue;
+        if (got < 0)
+            break;
+        plain.m_pcm.insert(plain.m_pcm.end(), piece, piece + got);
+    }
+    ov_clear(&decoder);
+    return plain;
+}
+
+// Granule positions that claim other than the pages hold: the record holds
+// the stream as a plain decode of the same bytes gives it, on every route,
+// in parts or not, and on the load whose decode goes on. A claim below the
+// pages (an editor's cut, say) leaves a tail past the block it sized,
+// whether the claim was trusted or checked against the packets. A claim
+// scaled up is not trusted: its block is what the packets give, smaller
+// than the claim, and segments placed by the claim would write past it
+// (the sanitized run sees any such write).
+TEST(OggLoading, StreamsWhoseGranulesMisclaimHoldWhatTheyDecode)
+{
+    using Edit = std::function<int64_t(int64_t granule, size_t page, size_t pages)>;
+    const struct {
+        const char* what;
+        const char* fixture;
+        Edit edit;
+        bool undercounts;
+    } cases[] = {
+        {"the second half 50,000 lower", "long10s.ogg",
+         [](int64_t g, size_t, size_t) { return g > 220500 ? g - 50000 : g; }, true},
+        {"the last at 400,000", "long10s.ogg",
+         [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 400000 : g; }, true},
+        {"the last at 100,000: a tail of several pieces", "long10s.ogg",
+         [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 100000 : g; }, true},
+        {"a claim checked against the packets, the second half 50,000 lower", "silence10s.ogg",
+         [](int64_t g, size_t, size_t) { return g > 220500 ? g - 50000 : g; }, true},
+        {"every granule four times higher", "long10s.ogg", [](int64_t g, size_t, size_t) { return g * 4; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stream = ReadAll(Fixture(c.fixture));
+        ASSERT_FALSE(stream.empty());
+        EditGranules(stream, c.edit);
+        const CPlainDecode plain = DecodePlainly(stream);
+        const size_t claimedBytes = size_t(plain.m_claimed) * 4;
+        if (c.undercounts) {
+            ASSERT_GT(plain.m_pcm.size(), claimedBytes + 40000 * 4) << "a tail past the claim";
+        } else {
+            ASSERT_LT(stream.size() * 128, claimedBytes) << "a claim beyond what is trusted";
+            ASSERT_LT(plain.m_pcm.size(), claimedBytes);
+        }
+        auto expectWhole = [&](const CDSoundData& record) {
+            ExpectHeader(record, 2, 44100);
+            ASSERT_EQ(record.m_pcmSize, plain.m_pcm.size());
+            EXPECT_EQ(memcmp(record.m_pcm, plain.m_pcm.data(), plain.m_pcm.size()), 0);
+        };
+        LoadBothWays(stream, true, expectWhole);
+        for (int segments : {1, 4}) {
+            CDSoundData record;
+            ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), segments, &record)) << segments;
+            expectWhole(record);
+        }
+        SCOPED_TRACE("the load whose decode goes on");
+        TempDir dir;
+        CDSoundData begun;
+        ASSERT_TRUE(LoadSoundFile(dir.Write("sound.ogg", stream).c_str(), &begun, true));
+        FinishDecode(&begun);
+        expectWhole(begun);
+    }
+}
+
 TEST(OggLoading, StreamsThatCannotBeHeldFail)
 {
-    LoadBothWays(ReadAll(Fixture("empty.ogg")), false, [](const CDSoundData&) {});
-    LoadBothWays(ReadAll(Fixture("cut-in-headers.ogg")), false, [](const CDSoundData&) {});
-    // Cut inside its audio page, the stream opens with a total of 0.
-    LoadBothWays(ReadAll(Fixture("cut-in-audio.ogg")), false, [](const CDSoundData&) {});
-    // Found by fuzzing: a chained stream whose total is near 2^62 frames
-    // overflowed the byte count (the input, with its page checksums set).
-    const Bytes hugeTotal = ReadAll(Fixture("ogg-total-overflow.ogg"));
-    ASSERT_FALSE(hugeTotal.empty());
-    LoadBothWays(hugeTotal, false, [](const CDSoundData&) {});
-    Bytes junk = {'O', 'g', 'g', 'S', 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
-    LoadBothWays(junk, false, [](const CDSoundData&) {});
+    // Every audio page's body 0xFF: the pages and the claim (the last page's
+    // granule past the first's) are sound, but no packet decodes, and a
+    // sound of 0 bytes is no sound.
+    Bytes undecodable = ReadAll(Fixture("stereo3s.ogg"));
+    FillAudioPages(undecodable, 0xFF);
+    // Three seconds claiming 6 x 10^8 stereo frames: 2.4 x 10^9 bytes, past
+    // the 31 bits a sound's size has, though its sample count fits them.
+    Bytes past31Bits = ReadAll(Fixture("stereo3s.ogg"));
+    EditGranules(past31Bits, [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 600000000 : g; });
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"no audio", ReadAll(Fixture("empty.ogg"))},
+        {"cut in the headers", ReadAll(Fixture("cut-in-headers.ogg"))},
+        // Cut inside its audio page, the stream opens with a total of 0.
+        {"cut in the audio", ReadAll(Fixture("cut-in-audio.ogg"))},
+        // Found by fuzzing: a chained stream whose total is near 2^62 frames
+        // overflowed the byte count (the input, with its page checksums set).
+        {"a total near 2^62", ReadAll(Fixture("ogg-total-overflow.ogg"))},
+        {"junk after the signature", {'O', 'g', 'g', 'S', 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}},
+        {"audio pages that decode to nothing", undecodable},
+        {"a claim past 31 bits", past31Bits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        LoadBothWays(c.bytes, false, [](const CDSoundData&) {});
+    }
 }
 
 TEST(OggLoading, CodebookThatOverflowsTheDecodersArithmeticFailsCleanly)

@@ -4,8 +4,11 @@
 // play reaches, or any block above a size; it counts the bytes it holds.
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
+#include "support/ogg_pages.h"
+#include "support/temp_dir.h"
 #include "support/test_module.h"
 
+#include "loading/held_sound.h"
 #include "loading/sound_data.h"
 
 #include <malloc.h>
@@ -152,10 +155,24 @@ namespace {
 
 class OutOfMemory : public LoopbackEngine {};
 
+// Plays with every Ogg sound held compressed.
+bool Held(const std::function<bool()>& play)
+{
+    SetHeldBound(1);
+    const bool played = play();
+    SetHeldBound(0);
+    return played;
+}
+
 TEST_F(OutOfMemory, EveryFailingAllocationFailsThePlayAndNothingElse)
 {
     const std::string wave = Sound("a.wav", LevelWave(4410, 8192, 8192));
     const std::string ogg = Fixture("mono22050.ogg");
+    // Its last page claims 20,000 of its 52,000 frames: the rest is decoded
+    // past the block, then the block grows.
+    Bytes undercounting = ReadAll(Fixture("stereo1.2s.ogg"));
+    EditGranules(undercounting, [](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? 20000 : g; });
+    const std::string tail = Sound("tail.ogg", undercounting);
     CTestModule module;
     module.Add("CLICK", "WAVE", LevelWave(4410, 4096, 4096));
     HMODULE handle = module.Handle();
@@ -165,6 +182,9 @@ TEST_F(OutOfMemory, EveryFailingAllocationFailsThePlayAndNothingElse)
     } plays[] = {
         {"WAVE file effect", [&](COrvane* e) { return e->PlayEffectFile(wave.c_str(), false); }},
         {"Ogg file background", [&](COrvane* e) { return e->PlayBackgroundFile(ogg.c_str(), true); }},
+        {"Ogg file past its claim", [&](COrvane* e) { return e->PlayEffectFile(tail.c_str(), false); }},
+        {"held Ogg file background", [&](COrvane* e) { return Held([&] { return e->PlayBackgroundFile(ogg.c_str(), true); }); }},
+        {"held Ogg file effect", [&](COrvane* e) { return Held([&] { return e->PlayEffectFile(ogg.c_str(), false); }); }},
         {"WAVE resource effect", [&](COrvane* e) { return e->PlayEffectResource(handle, "CLICK", nullptr, true); }},
         {"WAVE resource background",
          [&](COrvane* e) { return e->PlayBackgroundResource(handle, "CLICK", "WAVE", false); }},
@@ -203,23 +223,34 @@ TEST_F(OutOfMemory, EveryFailingAllocationFailsThePlayAndNothingElse)
 
 // A decoded Ogg sound is held once: its block is sized before decoding and
 // never grown by a copy, and a claimed total that the compressed bytes
-// cannot hold asks for no block of its size.
+// cannot hold asks for no block of its size. A claim below what the pages
+// hold grows the block once, at the end: the sound is then held twice for
+// a moment (the block of the claim and the grown one), never more.
 TEST(OggBlocks, HeldOnceAndNeverSizedByAClaimAlone)
 {
+    SetHeldBound(INT64_MAX);  // decoded whole, however long
     struct Case {
         const char* fixture;
+        int64_t lastGranule;  // 0: as encoded
         size_t largestGranted;
+        double held;  // times the PCM, at most
     } cases[] = {
         // 70 MB of quiet from 400 KB, beyond what a claim is trusted with.
-        {"quiet-400s.ogg", 0},
+        {"quiet-400s.ogg", 0, 0, 1.05},
         // Three seconds whose last page claims 10^8 frames, 400 MB.
-        {"false-total.ogg", 64 << 20},
+        {"false-total.ogg", 0, 64 << 20, 1.05},
+        // The same 70 MB whose last page claims half of it: a tail of 35 MB.
+        {"quiet-400s.ogg", 200 * 44100, 0, 2.05},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fixture);
-        const std::string path = Fixture(c.fixture);
+        SCOPED_TRACE(std::string(c.fixture) + (c.lastGranule != 0 ? ", undercounting" : ""));
+        Bytes stream = ReadAll(Fixture(c.fixture));
+        if (c.lastGranule != 0)
+            EditGranules(stream, [&](int64_t g, size_t page, size_t pages) { return page + 1 == pages ? c.lastGranule : g; });
+        TempDir dir;
+        const std::string path = dir.Write("sound.ogg", stream);
         CTestModule module;
-        module.Add("MUSIC", "OGG", ReadAll(path));
+        module.Add("MUSIC", "OGG", stream);
         HMODULE handle = module.Handle();
         for (bool fromFile : {true, false}) {
             SCOPED_TRACE(fromFile ? "file" : "resource");
@@ -231,10 +262,33 @@ TEST(OggBlocks, HeldOnceAndNeverSizedByAClaimAlone)
                                          : LoadSoundResource(handle, "MUSIC", "OGG", &record);
             g_largestGranted = 0;
             ASSERT_TRUE(loaded);
-            EXPECT_GT(record.m_pcmSize, 3u * 44100 * 4);
-            EXPECT_LE(g_peakBytes.load() - before, size_t(record.m_pcmSize * 1.05) + (16 << 20))
+            EXPECT_GT(record.m_pcmSize, c.lastGranule != 0 ? 399u * 44100 * 4 : 3u * 44100 * 4);
+            EXPECT_LE(g_peakBytes.load() - before, size_t(record.m_pcmSize * c.held) + (16 << 20))
                 << "held for " << record.m_pcmSize << " PCM bytes";
         }
+    }
+    SetHeldBound(0);
+}
+
+// Above the bound a sound is held as its compressed bytes and a decoder's
+// state: 70 MB of PCM cost what its 400 KB file holds.
+TEST(OggBlocks, AHeldSoundTakesItsCompressedBytes)
+{
+    const std::string path = Fixture("quiet-400s.ogg");
+    const Bytes bytes = ReadAll(path);
+    CTestModule module;
+    module.Add("MUSIC", "OGG", bytes);
+    HMODULE handle = module.Handle();
+    for (bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "file" : "resource");
+        CDSoundData record;
+        const size_t before = g_liveBytes.load();
+        g_peakBytes = before;
+        ASSERT_TRUE(fromFile ? LoadSoundFile(path.c_str(), &record)
+                             : LoadSoundResource(handle, "MUSIC", "OGG", &record));
+        ASSERT_NE(record.m_held, nullptr);
+        EXPECT_LE(g_liveBytes.load() - before, bytes.size() + 4096);
+        EXPECT_LE(g_peakBytes.load() - before, bytes.size() + (1 << 20));
     }
 }
 

@@ -3,6 +3,7 @@
 // resources; FILE:TYPE/NAME names one of them.
 #include "engine/orvane.h"
 #include "loading/decode_job.h"
+#include "loading/held_sound.h"
 #include "tools/sound_diagnosis.h"
 #include "tools/sound_source.h"
 #include "tools/tool_common.h"
@@ -29,15 +30,18 @@ bool Report(const CSoundSource& source, COrvane& engine, IDirectSound* device)
     }
     FinishDecode(sound);  // a long Ogg sound's load may return with its decode going on
     const WAVEFORMATEX& f = *sound->m_format;
-    double seconds = f.nAvgBytesPerSec != 0 ? double(sound->m_pcmSize) / f.nAvgBytesPerSec : 0.0;
+    // A sound held compressed is decoded as it plays: its size is what the
+    // stream claims, an upper bound.
+    const double bytes = sound->m_held != nullptr ? double(HeldCapacity(sound)) : double(sound->m_pcmSize);
+    double seconds = f.nAvgBytesPerSec != 0 ? bytes / f.nAvgBytesPerSec : 0.0;
     // A decoded sound's format heads its own block: say what was stored.
     std::string stored;
     if (reinterpret_cast<BYTE*>(sound->m_format) == sound->m_block) {
         stored = source.StoredWaveFormat();
         stored = stored.empty() ? " (decoded from Ogg Vorbis)" : " (decoded from " + stored + ")";
     }
-    printf("%s: %s%s, %u PCM bytes, %.3f s\n", text, DescribeFormat(f).c_str(), stored.c_str(),
-           unsigned(sound->m_pcmSize), seconds);
+    printf("%s: %s%s, %s%.0f PCM bytes, %.3f s\n", text, DescribeFormat(f).c_str(), stored.c_str(),
+           sound->m_held != nullptr ? "held compressed, at most " : "", bytes, seconds);
     fflush(stdout);  // the note follows its line on a terminal
     const std::string cut = source.CutShort();
     if (!cut.empty())

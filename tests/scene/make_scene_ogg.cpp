@@ -28,7 +28,10 @@ int main(int argc, char** argv)
     };
     int serial = 31;
     for (const SceneOgg& sound : SceneOggs()) {
-        const std::vector<uint8_t> ogg = EncodeOgg(2, kSceneRate, long(sound.frames), tone, serial++, 0.5f);
+        std::vector<uint8_t> ogg = EncodeOgg(2, kSceneRate, long(sound.frames), tone, serial++, 0.5f);
+        if (sound.claimed != 0)
+            ogg = WithFalseTotal(ogg, sound.claimed);
+        ogg.resize(ogg.size() + sound.trailingBytes, 0);
         const std::string path = std::string(argv[1]) + "/" + sound.name;
         if (ogg.empty() || !WriteFileBytes(path, ogg)) {
             fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());

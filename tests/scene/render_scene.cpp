@@ -14,6 +14,7 @@
 // when) and DIR/scenes.txt (the scenes' names, in the order they are played).
 #include "scene.h"
 
+#include "loading/sound_data.h"
 #include "tools/sound_files.h"
 
 #include <orvane_loopback.h>
@@ -48,6 +49,12 @@ int main(int argc, char** argv)
             fclose(in);
         } else {
             fprintf(stderr, "%s: no %s (make_scene_ogg writes it)\n", argv[0], path.c_str());
+            return 1;
+        }
+        // A scene of it would show nothing of the held path if it were not held.
+        CDSoundData record;
+        if (sound.claimed != 0 && (!LoadSoundFile(path.c_str(), &record) || record.m_held == nullptr)) {
+            fprintf(stderr, "%s: %s is not held compressed\n", argv[0], path.c_str());
             return 1;
         }
     }

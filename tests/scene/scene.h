@@ -71,16 +71,26 @@ inline std::vector<SceneSound> SceneSounds()
 // sounds whole periods, so that plays started on periods, loops included,
 // add in step: two plays at different volumes out of step would cancel in
 // places, where a relative tolerance means nothing.
+// A sound may claim, in its last page, more frames than it holds, and have
+// bytes that are no page after its last one (zeros, as a file padded to its
+// allocation has).
 struct SceneOgg {
     const char* name;
     uint32_t frames;
+    uint64_t claimed;  // 0: what it holds
+    size_t trailingBytes;
 };
 
 inline std::vector<SceneOgg> SceneOggs()
 {
     return {
-        {"song.ogg", 154350},           // 3.5 s, looped past its end
-        {"short.ogg", 66150},           // 1.5 s, played to its end
+        {"song.ogg", 154350, 0, 0},   // 3.5 s, looped past its end
+        {"short.ogg", 66150, 0, 0},   // 1.5 s, played to its end
+        // 2.5 s that claim 34 MB of PCM, which its 300 KB of padding
+        // vouch for: the loader holds it compressed and decodes it as it
+        // plays. (Its claim takes its end trimming away: it decodes to the
+        // end of its last block, off the periods.)
+        {"held.ogg", 110250, 8500000, 300000},
     };
 }
 
@@ -188,6 +198,27 @@ inline std::vector<Scene> Scenes()
           {200, 0, A::SetEffectVolume, nullptr, false, -600},
           {330, 0, A::StopBackground, nullptr, false, 0},
           {340, 0, A::AskBackground, nullptr, false, 0}}},
+        // A sound held compressed, each play decoding it afresh: its first
+        // play looped past its end, an effect of it over it, volumes
+        // changed, a restart played to its end, a replay after that end.
+        // (The effect stops before the loop point: past it the loop is off
+        // the periods, and the two would cancel in places.)
+        {"held", 1, 700,
+         {{0, 0, A::SetEffectVolume, nullptr, false, -600},
+          {0, 0, A::SetBackgroundVolume, nullptr, false, 0},
+          {0, 0, A::PlayBackground, "held.ogg", true, 0},
+          {3, 0, A::AskBackground, nullptr, false, 0},
+          {20, 0, A::PlayEffect, "held.ogg", false, 0},
+          {100, 0, A::SetBackgroundVolume, nullptr, false, -600},
+          {200, 0, A::StopAllEffects, nullptr, false, 0},
+          {220, 0, A::SetBackgroundVolume, nullptr, false, 0},
+          {320, 0, A::AskBackground, nullptr, false, 0},
+          {400, 0, A::PlayBackground, "held.ogg", false, 0},
+          {630, 0, A::AskBackground, nullptr, false, 0},
+          {670, 0, A::AskBackground, nullptr, false, 0},
+          {675, 0, A::PlayBackground, "held.ogg", false, 0},
+          {690, 0, A::StopBackground, nullptr, false, 0},
+          {695, 0, A::AskBackground, nullptr, false, 0}}},
     };
 }
 

@@ -57,16 +57,35 @@ inline uint32_t OggChecksum(const uint8_t* bytes, size_t count)
     return crc;
 }
 
-// Sets the page's granule position and its checksum again.
-inline void SetGranule(Bytes& stream, const COggPage& page, int64_t granule)
+// Sets the page's checksum again, after an edit.
+inline void Reseal(Bytes& stream, const COggPage& page)
 {
     uint8_t* header = &stream[page.m_at];
-    for (int i = 0; i < 8; ++i)
-        header[6 + i] = uint8_t(uint64_t(granule) >> (8 * i));
     memset(header + 22, 0, 4);
     const uint32_t crc = OggChecksum(header, page.m_size);
     for (int i = 0; i < 4; ++i)
         header[22 + i] = uint8_t(crc >> (8 * i));
+}
+
+// Sets the page's granule position and its checksum again.
+inline void SetGranule(Bytes& stream, const COggPage& page, int64_t granule)
+{
+    for (int i = 0; i < 8; ++i)
+        stream[page.m_at + 6 + size_t(i)] = uint8_t(uint64_t(granule) >> (8 * i));
+    Reseal(stream, page);
+}
+
+// Fills the body of every audio page (one with a granule position above 0)
+// with `value`, leaving the pages valid.
+inline void FillAudioPages(Bytes& stream, uint8_t value)
+{
+    for (const COggPage& page : OggPages(stream)) {
+        if (Granule(stream, page) <= 0)
+            continue;
+        const size_t body = 27 + size_t(stream[page.m_at + 26]);
+        memset(&stream[page.m_at + body], value, page.m_size - body);
+        Reseal(stream, page);
+    }
 }
 
 // Gives each audio page the granule position edit(granule, page, pages)
