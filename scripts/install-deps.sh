@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs, if any are missing.
-# Usage: scripts/install-deps.sh build|test|play|windows|fuzz|bench
+# Usage: scripts/install-deps.sh build|test|play|windows|fuzz|bench|deb
 set -euo pipefail
 
 # xz-utils and patch unpack the verified decoder sources (libogg comes as
@@ -29,7 +29,12 @@ case "${1:-build}" in
   # codecs and SFML's audio, yardsticks beside it for a long piece's first
   # sound.
   bench) packages+=(libsdl2-mixer-dev liballegro-acodec5-dev liballegro-audio5-dev libsfml-dev) ;;
-  *) echo "usage: $0 build|test|play|windows|fuzz|bench" >&2; exit 2 ;;
+  # Debian's packaging tools for the .deb packages (dpkg-buildpackage wants
+  # build-essential), help2man for their man pages, python3-debian to read
+  # their copyright files, and debootstrap for the fresh Debian 12 roots they
+  # are tried in.
+  deb) packages+=(build-essential dpkg-dev debhelper lintian help2man python3-debian debootstrap) ;;
+  *) echo "usage: $0 build|test|play|windows|fuzz|bench|deb" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -64,6 +64,7 @@ cmake -Wno-dev -Wno-deprecated -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DORVAN
 cmake --build "$dir" -j"$jobs" >/dev/null
 name=orvane-$version-linux-$(uname -m)
 cmake --install "$dir" --prefix "$stage/$name" --strip >/dev/null
+scripts/package-linux-readme.sh "$stage/$name"
 normalise "$stage/$name"
 tar -C "$stage" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
   --format=gnu -cf - "$name" | gzip -n -9 > "$out/$name.tar.gz"
@@ -71,4 +72,5 @@ echo "   $out/$name.tar.gz"
 
 # The source of the DLLs (the LGPL's terms): our tree and the libraries' verified sources.
 scripts/source-package.sh "$version" "$out"
-(cd "$out" && sha256sum -- *.zip *.tar.gz > SHA256SUMS && cat SHA256SUMS)
+scripts/package-deb.sh "$out"
+(cd "$out" && sha256sum -- *.zip *.tar.gz *.deb > SHA256SUMS && cat SHA256SUMS)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: on Linux once optimised and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the parallel decoder
+# Builds everything and runs every test: on Linux once optimised (with the
+# Linux packages tried in a fresh Debian 12 root) and once under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the parallel decoder
 # under ThreadSanitizer, then the 32-bit Windows DLL, its unit tests and its
 # hosts under Wine, and a short run of every fuzz target.
 set -euo pipefail
@@ -15,6 +16,11 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TESTS=ON 
 cmake --build build/release -j"$jobs"
 echo "== tests (optimised)"
 scripts/run-tests.sh build/release -j"$jobs"
+
+# The Debian packages (reproducible, lintian-clean, installed and used in a
+# fresh Debian 12 root) and the tar.gz's README, its commands run as written.
+echo "== the Linux packages"
+timeout 2400 scripts/test-linux-packages.sh build/release
 
 echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer) in build/sanitize"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON >/dev/null
