@@ -15,7 +15,7 @@ export TZ=UTC LC_ALL=C
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 kind=x86
-grep -q '^CMAKE_SYSTEM_PROCESSOR:.*=x86_64$' "$build/CMakeCache.txt" && kind=x64
+grep -qx 'set(CMAKE_SYSTEM_PROCESSOR "x86_64")' "$build"/CMakeFiles/*/CMakeSystem.cmake && kind=x64
 name=orvane-$version-windows-$kind
 rm -rf "${stage:?}/$name" "$out/$name.zip"
 mkdir -p "$stage"

@@ -9,7 +9,8 @@
 # cl mode and llvm-rc, over mingw-w64's headers and a stand-in C runtime
 # startup; g++ and windres: mingw-w64's; cmake: given the mingw-w64
 # toolchain file when it configures), and each block's play_click.exe runs
-# under Wine. On 32-bit, a host compiled with -mrtd (stdcall by default)
+# under Wine. What the guide says of delete holds (mingw-w64 does not
+# compile it). On 32-bit, a host compiled with -mrtd (stdcall by default)
 # links CreateOrvane from the kit and runs.
 # Usage: kit_test.sh SOURCE-DIR BUILD-DIR i686|x86_64 WORK-DIR
 set -euo pipefail
@@ -27,6 +28,8 @@ SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 0)
 export SOURCE_DATE_EPOCH
 zip=$("$source/scripts/windows-zip.sh" "$build" "$work/stage" "$work/out")
 name=$(basename "$zip" .zip)
+kind=x86; [ "$arch" = x86_64 ] && kind=x64
+[[ "$name" == orvane-*-windows-$kind ]] || fail "the $arch build's zip is $name.zip"
 
 echo "== what $name.zip holds"
 listed=$(unzip -Z1 "$zip")
@@ -125,6 +128,11 @@ for block in "$work/blocks"/*.sh; do
   grep -q '^played CLICK' <<<"$output" || fail "block $number's play_click.exe said: $output"
   echo "$output"
 done
+
+echo "== what the guide says of delete: mingw-w64 refuses it"
+errors=$(printf '#include <IOrvane.h>\nvoid End(IOrvane* engine) { delete engine; }\n' |
+  "$arch-w64-mingw32-g++" -fsyntax-only -I "$kit/include" -x c++ - 2>&1) && fail "delete engine compiles with mingw-w64"
+grep -q 'protected' <<<"$errors" || fail "delete engine fails for another reason: $errors"
 
 if [ "$arch" = i686 ]; then
   echo "== a host compiled with -mrtd"
