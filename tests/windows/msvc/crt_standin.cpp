@@ -1,8 +1,8 @@
 // A stand-in for the C runtime's startup that cl and clang-cl link by default
-// (libcmt.lib), for the guide's MSVC-style command line: there is no SDK or
-// C runtime here. It calls main() without arguments and exits with its
-// result, and gives the /GS cookie's symbols; printf comes from the
-// system's msvcrt.dll.
+// (libcmt.lib, msvcrt.lib and their debug ones), for the guide's MSVC-style
+// builds: there is no SDK or C runtime here. It calls main() without
+// arguments and exits with its result, and gives the /GS cookie's symbols;
+// puts comes from the system's msvcrt.dll.
 #include <windows.h>
 
 #pragma comment(lib, "kernel32")
