@@ -21,11 +21,22 @@
 #define ORVANE_VERSION_PATCH 0
 
 // HWND and HMODULE: the platform's own on Windows; elsewhere the handle
-// types of the one small header installed beside this one.
+// types of the one small header installed beside this one. A port that
+// declares HWND and HMODULE itself (a windows.h of its own, say) defines
+// ORVANE_OWN_HANDLE_TYPES before including this header, which then includes
+// neither.
 #ifdef _WIN32
 #include <windows.h>
-#else
+#elif !defined(ORVANE_OWN_HANDLE_TYPES)
 #include <orvane_wintypes.h>
+#endif
+
+// The factory's calling convention on Windows whatever the host's default
+// (-mrtd, /Gz): the DLL exports it as plain cdecl CreateOrvane.
+#ifdef _WIN32
+#define ORVANE_CALL __cdecl
+#else
+#define ORVANE_CALL
 #endif
 
 // g++ for Windows gives a virtual destructor two slots, on 32-bit and on
@@ -83,6 +94,6 @@ protected:
 };
 
 // Returns a new engine, or null when out of memory.
-extern "C" IOrvane* CreateOrvane(void);
+extern "C" IOrvane* ORVANE_CALL CreateOrvane(void);
 
 #endif

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds the packages a developer takes, into build/packages: for 32-bit
-# (x86) and 64-bit (x64) Windows a zip of the installed Windows build (the
-# stripped DLL with its version resource, IOrvane.h, orvane.def, orvane.lib
-# and liborvane.dll.a, the guide, the licences and a SHA256SUMS), and for
+# (x86) and 64-bit (x64) Windows the kit, a zip of the installed Windows
+# build (scripts/windows-zip.sh says what it holds), and for
 # Linux a tar.gz of the installed release build. Two runs from one commit
 # give the same bytes: every time stamp is the commit's, entries are sorted,
 # owners and permissions fixed, and the binaries carry no build paths.
@@ -45,15 +44,7 @@ for arch in i686 x86_64; do
     -DCMAKE_BUILD_TYPE=Release -DORVANE_DECODER_SOURCES="$root/build/decoder-sources" -DORVANE_TESTS=OFF >/dev/null
   cmake --build "$dir" -j"$jobs" >/dev/null
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
-  name=orvane-$version-windows-$kind
-  cmake --install "$dir" --prefix "$stage/$name" --strip >/dev/null
-  # The sums of every other file (written after, so not of themselves).
-  sums=$(cd "$stage/$name" && find . -type f | sed 's|^\./||' | sort | xargs -d '\n' sha256sum)
-  printf '%s\n' "$sums" > "$stage/$name/SHA256SUMS"
-  normalise "$stage/$name"
-  # -X: no owners or extra time fields; -D: no folder entries.
-  (cd "$stage" && find "$name" -type f | sort | zip -q -X -D -9 "$root/$out/$name.zip" -@)
-  echo "   $out/$name.zip"
+  echo "   $(scripts/windows-zip.sh "$dir" "$stage" "$out")"
 done
 
 dir=$builds/linux

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Follows the README's Linux steps as a new user does, in a scratch source
-# root (with HOME a scratch folder): builds what scripts/play.sh builds, with
-# its own configure and build lines, then runs the commands of the README's
+# Follows the README's Linux steps as a new user does, in a scratch copy of
+# the source tree (with HOME a scratch folder): builds what scripts/play.sh
+# builds, with its own configure and build lines, after the decoder sources
+# this build was configured with are put where play.sh's fetch puts them
+# (they may be anywhere: -DORVANE_DECODER_SOURCES=DIR), then runs the commands of the README's
 # "Linux host" section in order, saving its code blocks where it says: the
 # install into $HOME/orvane, the example host built by its pkg-config line
 # and by its CMake project, each run without LD_LIBRARY_PATH, and at the end
 # its uninstall step, which must leave no file behind. Before the uninstall
 # it checks what is installed (our headers, the shared library, the tools and
 # the notices; no internal archive and no stand-in header), that the headers
-# compile alone and beside X11's, the versions, and builds the live and
-# offline test hosts through pkg-config and the offline one through CMake.
-# Arguments: SOURCE_DIR
+# compile alone and beside X11's, the versions, builds the live and offline
+# test hosts through pkg-config and the offline one through CMake, and a host
+# that declares the handle types itself (ORVANE_OWN_HANDLE_TYPES).
+# Arguments: SOURCE_DIR DECODER_SOURCES_DIR
 set -euo pipefail
 source=$(cd "$1" && pwd)
+decoders=$(cd "${2:?usage: $0 SOURCE_DIR DECODER_SOURCES_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,12 +29,18 @@ export HOME="$work/home"
 mkdir -p "$HOME"
 prefix="$HOME/orvane"
 
-echo "== scripts/play.sh's build, into a fresh build/release"
+echo "== scripts/play.sh's build, in a copy of the tree, into a fresh build/release"
+# The tree without its builds, as a new clone is; the decoder sources where
+# play.sh's scripts/fetch-tremor.sh build/decoder-sources leaves them.
+tree="$work/tree"
+mkdir -p "$tree/build"
+tar -C "$source" --exclude=./build --exclude=./.git --exclude=./demo -cf - . | tar -C "$tree" -xf -
+ln -s "$decoders" "$tree/build/decoder-sources"
 play_build=$(grep -E '^cmake ' "$source/scripts/play.sh" |
   sed "s|build/release|$root/build/release|g; s|-j\"\$(nproc)\"|-j4|")
 grep -q -- '--target' <<<"$play_build" || fail "no build line in scripts/play.sh"
 echo "$play_build"
-(cd "$source" && eval "$play_build") >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "play.sh's build"; }
+(cd "$tree" && eval "$play_build") >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "play.sh's build"; }
 
 # The README's "Linux host" section as a script: its indented lines are
 # commands, and each code block is saved into the $HOME/... file the text
@@ -119,6 +129,11 @@ $cxx -std=c++17 -Wall -Wextra -o "$work/render_host" "$here/render_host.cpp" $fl
 # No sound card here: OpenAL's output that discards the sound in real time.
 ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} env -u LD_LIBRARY_PATH "$work/host" "$work/click.wav" 0.06
 env -u LD_LIBRARY_PATH "$work/render_host" "$work/module"
+
+echo "== a host that declares the handle types itself"
+# shellcheck disable=SC2086
+$cxx -std=c++17 -Wall -Wextra -Werror -o "$work/own_handle_types" "$here/own_handle_types.cpp" $flags
+ALSOFT_DRIVERS=null env -u LD_LIBRARY_PATH "$work/own_handle_types"
 
 echo "== the offline test host through CMake's package"
 CXX=$cxx cmake -S "$here" -B "$work/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
