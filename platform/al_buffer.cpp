@@ -15,7 +15,9 @@ bool CAlBuffer::Open(DWORD bytes, const CAlBuffer* original)
         m_storage->AddRef();
     } else {
         const DWORD align = m_format.nBlockAlign;
-        m_storage = CAlStorage::Make(m_device, m_layout, m_format, (bytes + align - 1) / align * align);
+        const DWORD size = (bytes + align - 1) / align * align;
+        m_storage = (m_flags & DSBCAPS_STATIC) != 0 ? CAlStorage::Make(m_device, m_layout, m_format, size)
+                                                    : CAlStorage::MakeRing(m_device, m_layout, m_format, size);
         if (m_storage == nullptr)
             return false;
     }
@@ -62,6 +64,10 @@ HRESULT CAlBuffer::GetStatus(LPDWORD status)
 {
     if (status == nullptr)
         return DSERR_INVALIDPARAM;
+    if (Guarded()) {
+        RingStatus(status);
+        return DS_OK;
+    }
     *status = State() == AL_PLAYING ? DSBSTATUS_PLAYING | (m_looping ? DSBSTATUS_LOOPING : 0) : 0;
     return DS_OK;
 }
@@ -81,8 +87,12 @@ HRESULT CAlBuffer::SetVolume(LONG volume)
 
 HRESULT CAlBuffer::Play(DWORD, DWORD, DWORD flags)
 {
-    CContextScope scope(m_device->m_context);
     m_looping = (flags & DSBPLAY_LOOPING) != 0;
+    if (Guarded()) {
+        RingPlay();
+        return DS_OK;
+    }
+    CContextScope scope(m_device->m_context);
     alSourcei(m_source, AL_LOOPING, m_looping ? AL_TRUE : AL_FALSE);
     if (State() != AL_PLAYING)
         alSourcePlay(m_source);  // resumes a paused source where it stopped
@@ -92,6 +102,10 @@ HRESULT CAlBuffer::Play(DWORD, DWORD, DWORD flags)
 
 HRESULT CAlBuffer::Stop()
 {
+    if (Guarded()) {
+        RingStop();
+        return DS_OK;
+    }
     CContextScope scope(m_device->m_context);
     if (State() == AL_PLAYING)
         alSourcePause(m_source);

@@ -2,10 +2,12 @@
 // start decoded and the decode going on, and what the engine plays meanwhile
 // is, sample for sample, what the whole sound plays.
 #include "loading/decode_job.h"
+#include "platform/loopback_device.h"
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
 #include "support/ogg_pages.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -209,6 +211,78 @@ TEST_P(FirstPlay, RendersWhatTheWholeSoundRenders)
 }
 
 INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, FirstPlay, ::testing::Bool());
+
+// The process kept from running (a debugger, a stopped or suspended
+// process) while the device plays on: the ring is not fed for longer than
+// it lasts. It plays what was written for it, then silence, never a lap it
+// played before, and once fed again it is where a whole buffer of the sound
+// is, as if the ring had been fed all along.
+TEST_F(LoopbackEngine, ARingNotFedForLongerThanItLastsStaysInStepWithTheWholeSound)
+{
+    const std::string path = Fixture("long10s.ogg");
+    struct Case {
+        const char* why;
+        DWORD stall;  // frames rendered without feeding
+        bool loop;
+    } cases[] = {
+        {"past what was written, within the ring", 44100 * 17 / 10, false},
+        {"more than the ring", 44100 * 5 / 2, false},
+        {"two rings and more, looping", 44100 * 9 / 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto render = [&](COrvane* engine, bool ring) {
+            std::vector<float> mix;
+            auto add = [&](DWORD frames, bool fed) {
+                std::vector<float> block(size_t(frames) * 2);
+                EXPECT_TRUE(fed ? OrvaneRenderEngine(engine, block.data(), frames)
+                                : OrvaneRenderLoopback(engine->m_directSound, block.data(), frames));
+                mix.insert(mix.end(), block.begin(), block.end());
+            };
+            EXPECT_TRUE(engine->PlayBackgroundFile(path.c_str(), c.loop));
+            EXPECT_EQ(engine->m_backgroundChannel.m_stream != nullptr, ring);
+            add(30000, true);
+            add(c.stall, false);
+            add(3 * 44100, true);
+            EXPECT_TRUE(engine->IsBackgroundPlaying());
+            return mix;
+        };
+        const std::vector<float> streamed = render(m_engine, true);
+        auto* whole = static_cast<COrvane*>(CreateOrvane());
+        ASSERT_TRUE(whole->Initialize(TestWindow()));
+        ASSERT_TRUE(whole->PlayEffectFile(path.c_str(), false));
+        whole->StopAllEffects();
+        FinishDecode(whole->m_sounds.GetAt(0));
+        const std::vector<float> expected = render(whole, false);
+        whole->Release();
+
+        ASSERT_EQ(streamed.size(), expected.size());
+        // While it was not fed: the sound as far as it was written, then
+        // silence to the end of the stall.
+        const size_t stallBegins = 30000 * 2, stallEnds = stallBegins + size_t(c.stall) * 2;
+        size_t heard = stallBegins;
+        while (heard < stallEnds && streamed[heard] == expected[heard])
+            ++heard;
+        EXPECT_GT(heard - stallBegins, size_t(44100) * 2) << "more than a second was written ahead";
+        size_t silent = heard;
+        while (silent < stallEnds && streamed[silent] == 0.0f)
+            ++silent;
+        EXPECT_EQ(silent, stallEnds) << "heard at frame " << silent / 2 << " what the ring held before";
+        // Fed again, it fades in over one mixed block, then is the sound
+        // itself.
+        const size_t fadeEnds = stallEnds + size_t(kSettleFrames) * 2;
+        for (size_t i = stallEnds; i < fadeEnds; ++i)
+            ASSERT_LE(fabsf(streamed[i]), fabsf(expected[i]) + 1e-6f) << "frame " << i / 2;
+        for (size_t i = 0; i < streamed.size(); ++i) {
+            if (i == stallBegins)
+                i = fadeEnds;
+            ASSERT_EQ(streamed[i], expected[i]) << "frame " << i / 2;
+        }
+        m_engine->Release();
+        m_engine = static_cast<COrvane*>(CreateOrvane());
+        ASSERT_TRUE(m_engine->Initialize(TestWindow()));
+    }
+}
 
 // The real-time test plays on OpenAL Soft's null driver, which needs no sound
 // card; it is chosen before the process opens its first device, unless the

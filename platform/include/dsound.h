@@ -54,6 +54,14 @@ struct IUnknown;
 typedef struct IUnknown* LPUNKNOWN;
 
 struct IDirectSoundBuffer {
+    // Interfaces beyond DirectSound's calls, which a buffer may offer (the
+    // result AddRefs it); none unless a buffer says otherwise.
+    virtual HRESULT QueryInterface(REFIID, LPVOID* object)
+    {
+        if (object != nullptr)
+            *object = nullptr;
+        return E_NOINTERFACE;
+    }
     virtual HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) = 0;
     virtual HRESULT GetStatus(LPDWORD status) = 0;
     virtual HRESULT Lock(DWORD offset, DWORD bytes, LPVOID* audio1, LPDWORD bytes1, LPVOID* audio2,
