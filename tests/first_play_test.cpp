@@ -344,4 +344,46 @@ TEST(FirstPlayInRealTime, TheRingsThreadFeedsBesideTheHostAndGoes)
     EXPECT_EQ(CountThreads(), before);
 }
 
+// In real time: a second long first play after the ring's thread has ended
+// by itself, with the first ring's end, is fed as the first was. Once the
+// sound has played to its end the ring still holds its last 0.4 s, which
+// only a thread that fed it to its end can have written.
+TEST(FirstPlayInRealTime, ASecondFirstPlayAfterTheThreadEndedIsFedToItsEnd)
+{
+    ASSERT_TRUE(g_nullDriver);
+    TempDir dir;
+    auto* engine = static_cast<COrvane*>(CreateOrvane());
+    ASSERT_TRUE(engine->Initialize(nullptr));
+    const int withDevice = CountThreads();
+    const Bytes sound = ReadAll(Fixture("stereo1.2s.ogg"));
+    for (const char* name : {"first.ogg", "second.ogg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(engine->PlayBackgroundFile(dir.Write(name, sound).c_str(), false));
+        ASSERT_NE(engine->m_backgroundChannel.m_stream, nullptr) << "played from a ring";
+        // Played to its end within a generous wait, then the thread goes.
+        for (int i = 0; i < 1000 && engine->IsBackgroundPlaying(); ++i)
+            Sleep(10);
+        ASSERT_FALSE(engine->IsBackgroundPlaying());
+        for (int i = 0; i < 500 && CountThreads() > withDevice; ++i)
+            Sleep(10);
+        ASSERT_EQ(CountThreads(), withDevice);
+
+        CDSoundData* record = engine->m_sounds.GetAt(engine->m_sounds.GetSize() - 1);
+        FinishDecode(record);
+        void* ring = nullptr;
+        DWORD ringBytes = 0;
+        IDirectSoundBuffer* buffer = engine->m_backgroundChannel.m_buffer;
+        ASSERT_EQ(buffer->Lock(0, 0, &ring, &ringBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+        ASSERT_GE(ringBytes, record->m_pcmSize);
+        // Written when the cursor was at least 1.1 s before it, and not
+        // written over: the feed ended with the sound.
+        const DWORD tail = 44100 * 4 * 4 / 10;
+        ASSERT_GT(record->m_pcmSize, tail);
+        const DWORD from = record->m_pcmSize - tail;
+        EXPECT_EQ(memcmp(static_cast<BYTE*>(ring) + from, record->m_pcm + from, tail), 0);
+        buffer->Unlock(ring, ringBytes, nullptr, 0);
+    }
+    engine->Release();
+}
+
 }  // namespace
