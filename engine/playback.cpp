@@ -64,6 +64,8 @@ void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
         if (channel.Stream(m_directSound, sound) && StartFeeder())
             return;
         channel.Empty();
+        if (m_deviceBatch != nullptr)
+            m_deviceBatch->Flush();  // what was stopped is not heard meanwhile
         m_feedLock.Leave();
         while (!DecodeDone(sound))
             Sleep(1);
@@ -87,6 +89,7 @@ void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
 void COrvane::PlayEffect(CDSoundData* sound, bool loop)
 {
     CFeedHold hold(m_feedLock);
+    CDeviceCalls calls(m_deviceBatch);
     // The first channel that is not playing; channel 0 when all ten are.
     CDSoundBuffer* channel = nullptr;
     for (CDSoundBuffer& candidate : m_effectChannels) {
@@ -107,6 +110,7 @@ void COrvane::PlayEffect(CDSoundData* sound, bool loop)
 void COrvane::PlayBackground(CDSoundData* sound, bool loop)
 {
     CFeedHold hold(m_feedLock);
+    CDeviceCalls calls(m_deviceBatch);
     if (m_backgroundChannel.IsPlaying())
         m_backgroundChannel.Stop();
     Load(m_backgroundChannel, sound);

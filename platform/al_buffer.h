@@ -92,6 +92,18 @@ private:
     // must be empty.
     bool Within(LPVOID audio, DWORD bytes, DWORD& offset) const;
     ALint State() const;
+    bool Static() const { return (m_flags & DSBCAPS_STATIC) != 0; }
+
+    // A static buffer plays on a source the device keeps between plays
+    // (CAlDevice::TakeSource), taken at its first play; its play state is
+    // its own, and OpenAL is asked only when a sound played once is near
+    // its foreseen end.
+    bool TakeSource();
+    void ApplyGain();
+    void ApplyLooping();
+    // Foresees, from frame at now, when the sound played once may have
+    // ended, in the device's time.
+    void Foresee(uint64_t frame);
 
     // A ring told how far it is written (al_ring.cpp). Frames are counted
     // without wrapping from the position last set; the source is given the
@@ -129,8 +141,13 @@ private:
     DWORD m_flags;
     CAlStorage* m_storage = nullptr;
     ALuint m_source = 0;
+    float m_gain = 1.0f;       // what the source was given
+    bool m_sourceLooping = false;
     LONG m_volume = DSBVOLUME_MAX;
+    float m_volumeGain = 1.0f;  // of m_volume
     bool m_looping = false;
+    bool m_playing = false;    // as far as this buffer knows: a static buffer's
+    uint64_t m_askFrom = 0;    // device time from which OpenAL is asked whether it has ended
     // A position set while stopped, which OpenAL reports as 0; atomic, as a
     // pump thread may read the cursors while the buffer is played.
     std::atomic<bool> m_pending{false};

@@ -88,13 +88,19 @@ HRESULT CAlBuffer::SetCurrentPosition(DWORD position)
         RingSetPosition(position / m_format.nBlockAlign);
         return DS_OK;
     }
+    m_pendingPosition = position / m_format.nBlockAlign * m_format.nBlockAlign;
+    if (m_source == 0) {
+        m_pending = true;  // given to the source the first play takes
+        return DS_OK;
+    }
     CContextScope scope(m_device->m_context);
     // Applied at once to a playing or paused source, at the next play
     // otherwise.
     alSourcei(m_source, AL_SAMPLE_OFFSET, ALint(position / m_format.nBlockAlign));
     const ALint state = State();
-    m_pendingPosition = position / m_format.nBlockAlign * m_format.nBlockAlign;
     m_pending = state != AL_PLAYING && state != AL_PAUSED;
+    if (state == AL_PLAYING && Static())
+        Foresee(position / m_format.nBlockAlign);
     return DS_OK;
 }
 

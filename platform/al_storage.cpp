@@ -39,8 +39,10 @@ CAlStorage::~CAlStorage()
         CContextScope scope(m_device->m_context);
         if (m_mapped != nullptr)
             m_device->m_mapBuffer.m_unmap(m_buffer);
-        if (m_buffer != 0)
+        if (m_buffer != 0) {
+            m_device->DropBuffer(m_buffer);  // sources kept for later plays have it
             alDeleteBuffers(1, &m_buffer);
+        }
         for (SSegment& segment : m_segments) {
             if (segment.m_mapped != nullptr)
                 m_device->m_mapBuffer.m_unmap(segment.m_buffer);
@@ -138,7 +140,7 @@ void CAlStorage::Release()
         delete this;
 }
 
-bool CAlStorage::Join(ALuint source)
+bool CAlStorage::Join(ALuint source, bool attached)
 {
     try {
         m_sources.push_back(source);
@@ -151,7 +153,7 @@ bool CAlStorage::Join(ALuint source)
         CContextScope scope(m_device->m_context);
         for (const SSegment& segment : m_segments)
             alSourceQueueBuffers(source, 1, &segment.m_buffer);
-    } else if (m_holdsSamples) {
+    } else if (m_holdsSamples && !attached) {
         CContextScope scope(m_device->m_context);
         alSourcei(source, AL_BUFFER, ALint(m_buffer));
     }
@@ -248,6 +250,7 @@ bool CAlStorage::Upload()
             alSourcei(m_sources[i], AL_BUFFER, 0);
         }
     }
+    m_device->DropBuffer(m_buffer);
     m_holdsSamples = false;
     alGetError();
     alBufferData(m_buffer, m_layout.m_alFormat, data, bytes, ALsizei(m_rate));

@@ -43,6 +43,10 @@ public:
     DWORD Size() const { return m_size; }
     // Writes committed while sources play reach them without a glitch.
     bool Mapped() const { return m_mapped != nullptr || !m_segments.empty(); }
+    // The OpenAL buffer of a static buffer's samples, which its sources
+    // have been given when it holds samples.
+    ALuint Buffer() const { return m_buffer; }
+    bool HoldsSamples() const { return m_holdsSamples; }
 
     // A ring's segments: each of SegmentFrames() frames, the last of what
     // is left; none for other storage.
@@ -51,8 +55,9 @@ public:
     ALuint SegmentBuffer(size_t segment) const { return m_segments[segment].m_buffer; }
 
     // A source that plays these samples: given the OpenAL buffer now if it
-    // holds samples, and again after every upload. False when out of memory.
-    bool Join(ALuint source);
+    // holds samples (unless attached says it has it already), and again
+    // after every upload. False when out of memory.
+    bool Join(ALuint source, bool attached = false);
     void Leave(ALuint source);
 
     // Makes what was written into the two regions of Memory() (offsets and

@@ -235,8 +235,13 @@ TEST_F(LoopbackEngine, ARingNotFedForLongerThanItLastsStaysInStepWithTheWholeSou
             std::vector<float> mix;
             auto add = [&](DWORD frames, bool fed) {
                 std::vector<float> block(size_t(frames) * 2);
-                EXPECT_TRUE(fed ? OrvaneRenderEngine(engine, block.data(), frames)
-                                : OrvaneRenderLoopback(engine->m_directSound, block.data(), frames));
+                if (fed) {
+                    EXPECT_TRUE(OrvaneRenderEngine(engine, block.data(), frames));
+                } else {
+                    // The ring's thread is kept from running too.
+                    CFeedHold hold(engine->m_feedLock);
+                    EXPECT_TRUE(OrvaneRenderLoopback(engine->m_directSound, block.data(), frames));
+                }
                 mix.insert(mix.end(), block.begin(), block.end());
             };
             EXPECT_TRUE(engine->PlayBackgroundFile(path.c_str(), c.loop));

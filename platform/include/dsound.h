@@ -80,6 +80,13 @@ protected:
 typedef struct IDirectSoundBuffer* LPDIRECTSOUNDBUFFER;
 
 struct IDirectSound {
+    // As IDirectSoundBuffer's: none unless the device says otherwise.
+    virtual HRESULT QueryInterface(REFIID, LPVOID* object)
+    {
+        if (object != nullptr)
+            *object = nullptr;
+        return E_NOINTERFACE;
+    }
     virtual HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) = 0;
     // A buffer of its own position, volume and play state over the same
     // memory as original; the memory lives while any buffer over it lives.
