@@ -1,6 +1,8 @@
 // DirectSound's secondary buffers and their duplicates on OpenAL Soft: an
-// OpenAL source each, over samples that a buffer shares with its
-// duplicates. Where a caller can tell, they behave like DirectSound's:
+// OpenAL source each (a static buffer's taken at its first play from those
+// the device keeps, and given back when it goes), over samples that a
+// buffer shares with its duplicates. Where a caller can tell, they behave
+// like DirectSound's:
 //   - the buffer is rounded up to whole frames, and Lock hands out memory in
 //     the buffer's own format, which plays once Unlock has returned;
 //   - a duplicate has its own position, volume (its original's at first) and
