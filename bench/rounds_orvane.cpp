@@ -15,6 +15,7 @@
 //                                       on the ten effect channels, over its PCM
 #include "cache/sound_lookup.h"
 #include "engine/orvane.h"
+#include "loading/decode_job.h"
 #include "loading/ogg_routes.h"
 #include "platform/pe_module.h"
 #include "tools/sound_files.h"
@@ -147,6 +148,7 @@ struct Pair {
     std::function<void()> second;
     int repeats;
     std::function<void()> prepareFirst = {};  // before each call of first, unmeasured
+    std::function<void()> setUp = {};         // once, before the pair's calls
 };
 
 // The first sound of each long piece: its first play as the background, on
@@ -377,17 +379,30 @@ int main(int argc, char** argv)
                          asm volatile("" : : "r"(target.data()) : "memory");
                      },
                      50});
-    // Replays of cached sounds: the 3-minute piece as the background, the
-    // 1 MB effect on the effect channels (all busy: channel 0 taken over).
+    // Replays of cached sounds: the 3-minute piece as the background, once
+    // its decode has ended and a replay has made the buffer of the whole
+    // sound (as the Windows rounds time it), and the 1 MB effect with the
+    // ten effect channels busy (channel 0 taken over each time).
     const std::string musicPath = at("music-3min.ogg");
-    engine->PlayBackgroundFile(musicPath.c_str(), false);
     pairs.push_back({"replay/music-3min.ogg", [&] { engine->PlayBackgroundFile(musicPath.c_str(), false); },
-                     "replay/wave-1mb.wav", [&] { engine->PlayEffectFile(effect.c_str(), false); }, 200});
+                     "replay/wave-1mb.wav", [&] { engine->PlayEffectFile(effect.c_str(), false); }, 200, {},
+                     [&] {
+                         engine->PlayBackgroundFile(musicPath.c_str(), false);
+                         auto* owner = static_cast<COrvane*>(engine);
+                         for (int i = 0; i < owner->m_sounds.GetSize(); ++i)
+                             while (!DecodeDone(owner->m_sounds.GetAt(i)))
+                                 usleep(1000);
+                         engine->PlayBackgroundFile(musicPath.c_str(), false);
+                         for (int i = 0; i < kEffectChannels; ++i)
+                             engine->PlayEffectFile(effect.c_str(), false);
+                     }});
     IOrvane* fresher = nullptr;
     AddFirstSounds(pairs, dir, fresher);
     for (const Pair& pair : pairs) {
         if (pair.a.rfind("effect_play/", 0) == 0)
             mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);  // plays reuse the allocator's blocks
+        if (pair.setUp)
+            pair.setUp();
         // Once each unmeasured, then measured in this round's order.
         if (pair.prepareFirst)
             pair.prepareFirst();

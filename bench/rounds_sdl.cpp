@@ -59,7 +59,9 @@ int main(int argc, char** argv)
             return 1;
         }
         const bool music = file[0] == 'm';
-        Mix_PlayChannel(music ? 10 : 0, chunk, 0);  // once unmeasured
+        // Unmeasured: the effect on all ten channels, so that ten are busy.
+        for (int i = 0; i < (music ? 1 : 10); ++i)
+            Mix_PlayChannel(music ? 10 : i, chunk, 0);
         const int repeats = 200;
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < repeats; ++i)

@@ -5,6 +5,7 @@ COrvane::COrvane()
     : m_effectVolume(-10),
       m_backgroundVolume(-10),
       m_directSound(nullptr),
+      m_deviceBatch(nullptr),
       m_feeder(nullptr),
       m_feederRuns(false),
       m_feederQuits(false)
@@ -47,8 +48,12 @@ bool COrvane::Initialize(HWND window)
         m_directSound = nullptr;
         return false;
     }
-    if (SUCCEEDED(m_directSound->SetCooperativeLevel(window, DSSCL_NORMAL)))
+    if (SUCCEEDED(m_directSound->SetCooperativeLevel(window, DSSCL_NORMAL))) {
+        void* batch = nullptr;
+        if (SUCCEEDED(m_directSound->QueryInterface(kDeviceBatchId, &batch)))
+            m_deviceBatch = static_cast<IDeviceBatch*>(batch);
         return true;
+    }
     m_directSound->Release();
     m_directSound = nullptr;
     return false;
@@ -75,6 +80,10 @@ void COrvane::ReleaseAll()
     for (CDSoundBuffer& channel : m_effectChannels)
         channel.Empty();
     DestroySounds();  // each waits for its decode, if it goes on
+    if (m_deviceBatch != nullptr) {
+        m_deviceBatch->Release();
+        m_deviceBatch = nullptr;
+    }
     if (m_directSound != nullptr) {
         m_directSound->Release();
         m_directSound = nullptr;

@@ -5,11 +5,33 @@
 
 #include "../cache/array_template.h"
 #include "../loading/sound_data.h"
+#include "../platform/device_batch.h"
 #include "IOrvane.h"
 #include "sound_buffer.h"
 #include "sound_stream.h"
 
 constexpr int kEffectChannels = 10;
+
+// Has the device apply one operation's calls together where it can
+// (IDeviceBatch); they are applied as they come otherwise.
+class CDeviceCalls {
+public:
+    explicit CDeviceCalls(IDeviceBatch* batch) : m_batch(batch)
+    {
+        if (m_batch != nullptr)
+            m_batch->Begin();
+    }
+    ~CDeviceCalls()
+    {
+        if (m_batch != nullptr)
+            m_batch->End();
+    }
+    CDeviceCalls(const CDeviceCalls&) = delete;
+    CDeviceCalls& operator=(const CDeviceCalls&) = delete;
+
+private:
+    IDeviceBatch* m_batch;
+};
 
 class COrvane : public IOrvane {
 public:
@@ -42,6 +64,7 @@ public:
     LONG m_effectVolume;
     LONG m_backgroundVolume;
     IDirectSound* m_directSound;
+    IDeviceBatch* m_deviceBatch;  // the device's, where it offers one
     CDSoundBuffer m_effectChannels[kEffectChannels];
     CDSoundBuffer m_backgroundChannel;
     CArrayTemplate<CDSoundData*, CDSoundData* const&> m_sounds;

@@ -76,6 +76,8 @@ void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
         if (channel.Stream(m_directSound, sound) && StartFeeder())
             return;
         channel.Empty();
+        if (m_deviceBatch != nullptr)
+            m_deviceBatch->Flush();  // what was stopped is not heard meanwhile
         while (!DecodeDone(sound)) {
             m_feedLock.Leave();
             Sleep(1);
@@ -100,6 +102,7 @@ void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
 void COrvane::PlayEffect(CDSoundData* sound, bool loop)
 {
     CFeedHold hold(m_feedLock);
+    CDeviceCalls calls(m_deviceBatch);
     // The first channel that is not playing; channel 0 when all ten are.
     CDSoundBuffer* channel = nullptr;
     for (CDSoundBuffer& candidate : m_effectChannels) {
@@ -120,6 +123,7 @@ void COrvane::PlayEffect(CDSoundData* sound, bool loop)
 void COrvane::PlayBackground(CDSoundData* sound, bool loop)
 {
     CFeedHold hold(m_feedLock);
+    CDeviceCalls calls(m_deviceBatch);
     if (m_backgroundChannel.IsPlaying())
         m_backgroundChannel.Stop();
     Load(m_backgroundChannel, sound);

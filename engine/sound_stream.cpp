@@ -65,8 +65,27 @@ void CSoundStream::Restart(bool loop)
         m_decoder->Restart(loop);
 }
 
+IRingClock* CSoundStream::Clock(IDirectSoundBuffer* ring)
+{
+    void* clock = nullptr;
+    if (FAILED(ring->QueryInterface(kRingClockId, &clock)))
+        return nullptr;
+    return static_cast<IRingClock*>(clock);
+}
+
 void CSoundStream::Advance(IDirectSoundBuffer* ring)
 {
+    // A ring that counts its own frames loses no lap, however long this
+    // thread was kept from running.
+    if (IRingClock* clock = Clock(ring)) {
+        uint64_t played = 0;
+        const bool counted = SUCCEEDED(clock->GetPlayedBytes(&played));
+        clock->Release();
+        if (counted) {
+            m_played = played;
+            return;
+        }
+    }
     DWORD play = 0;
     if (FAILED(ring->GetCurrentPosition(&play, nullptr)))
         return;
@@ -102,6 +121,14 @@ bool CSoundStream::Write(IDirectSoundBuffer* ring, const BYTE* pcm, DWORD bytes)
             memset(second, m_silence, tail);
     }
     return SUCCEEDED(ring->Unlock(first, firstBytes, second, secondBytes));
+}
+
+void CSoundStream::MarkWritten(IDirectSoundBuffer* ring, uint64_t end)
+{
+    if (IRingClock* clock = Clock(ring)) {
+        clock->SetWrittenEnd(end);
+        clock->Release();
+    }
 }
 
 bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
@@ -157,16 +184,20 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
                     written = Write(ring, nullptr, DWORD(piece));
                     m_written += piece;
                 }
+                MarkWritten(ring, written ? m_written : kept);
                 m_written = kept;
                 return written;
             }
             from = m_record->m_pcm + m_written;
             count = std::min(count, ready - m_written);
         }
-        if (!Write(ring, from, DWORD(count)))
+        if (!Write(ring, from, DWORD(count))) {
+            MarkWritten(ring, m_written);
             return false;
+        }
         m_written += count;
     }
+    MarkWritten(ring, m_written);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #define ORVANE_SOUND_STREAM_H
 
 #include "../loading/sound_data.h"
+#include "../platform/ring_clock.h"
 
 #include <windows.h>
 #include <dsound.h>
@@ -73,8 +74,13 @@ public:
 private:
     // True once the sound's size is known, with it.
     bool Sized(uint64_t& size);
+    // The ring's own count of what it played, where the device keeps one;
+    // null otherwise. The caller releases it.
+    static IRingClock* Clock(IDirectSoundBuffer* ring);
     // Brings m_played up to the ring's cursor.
     void Advance(IDirectSoundBuffer* ring);
+    // Tells a ring that keeps a count that it holds the sound up to end.
+    static void MarkWritten(IDirectSoundBuffer* ring, uint64_t end);
     // Writes bytes at stream position m_written: from the block at pcm, or
     // silence when pcm is null. False when the ring refuses.
     bool Write(IDirectSoundBuffer* ring, const BYTE* pcm, DWORD bytes);

@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include <new>
+#include <typeinfo>
 
 namespace al_layer {
 
@@ -13,57 +14,114 @@ bool CAlBuffer::Open(DWORD bytes, const CAlBuffer* original)
     if (original != nullptr) {
         m_storage = original->m_storage;
         m_storage->AddRef();
+        // A duplicate starts at its original's volume, as with DirectSound.
+        m_volume = original->m_volume;
+        m_volumeGain = original->m_volumeGain;
     } else {
         const DWORD align = m_format.nBlockAlign;
-        m_storage = CAlStorage::Make(m_device, m_layout, m_format, (bytes + align - 1) / align * align);
+        const DWORD size = (bytes + align - 1) / align * align;
+        m_storage = Static() ? CAlStorage::Make(m_device, m_layout, m_format, size)
+                             : CAlStorage::MakeRing(m_device, m_layout, m_format, size);
         if (m_storage == nullptr)
             return false;
     }
+    if (Static())
+        return true;  // its source comes with its first play
+    // A ring's source is its own, queued with the ring's segments.
     CContextScope scope(m_device->m_context);
-    alGetError();
-    alGenSources(1, &m_source);
-    if (alGetError() != AL_NO_ERROR) {
-        m_source = 0;
+    if (!CAlDevice::MakeSource(m_source) || !m_storage->Join(m_source))
         return false;
-    }
-    alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.0f);
-    alSourcei(m_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-    if (!m_storage->Join(m_source))
-        return false;
-    // A duplicate starts at its original's volume, as with DirectSound.
-    if (original != nullptr && original->m_volume != DSBVOLUME_MAX)
-        SetVolume(original->m_volume);
+    ApplyGain();
     return true;
 }
 
 CAlBuffer::~CAlBuffer()
 {
     if (m_source != 0) {
-        CContextScope scope(m_device->m_context);
-        alDeleteSources(1, &m_source);
         m_storage->Leave(m_source);
+        if (Static()) {
+            // Kept for the next play, silent and with its samples attached.
+            if (m_playing)
+                m_device->Pause(m_source);
+            m_device->KeepSource(
+                {m_source, m_storage->HoldsSamples() ? m_storage->Buffer() : 0, m_gain, m_sourceLooping});
+        } else {
+            CContextScope scope(m_device->m_context);
+            CAlDevice::DeleteSource(m_source);
+        }
     }
     if (m_storage != nullptr)
         m_storage->Release();
     m_device->Release();
 }
 
+bool CAlBuffer::TakeSource()
+{
+    SKeptSource taken;
+    if (!m_device->TakeSource(m_storage->Buffer(), taken))
+        return false;
+    if (!m_storage->Join(taken.m_source, taken.m_buffer != 0)) {
+        m_device->KeepSource(taken);
+        return false;
+    }
+    m_source = taken.m_source;
+    m_gain = taken.m_gain;
+    m_sourceLooping = taken.m_looping;
+    return true;
+}
+
 ALint CAlBuffer::State() const
 {
+    if (m_source == 0)
+        return AL_INITIAL;
     CContextScope scope(m_device->m_context);
     ALint state = AL_INITIAL;
     alGetSourcei(m_source, AL_SOURCE_STATE, &state);
     return state;
 }
 
+void CAlBuffer::Foresee(uint64_t frame)
+{
+    const uint64_t frames = m_storage->Size() / m_format.nBlockAlign;
+    const uint64_t left = frames > frame ? frames - frame : 0;
+    // Asked from a fifth of a second before: more than the mixer runs ahead
+    // of the clock, and than a coarse clock is late.
+    const double ticks = double(m_device->TicksPerSecond());
+    const double ends = double(m_device->Now()) + double(left) * ticks / m_format.nSamplesPerSec;
+    m_askFrom = ends > ticks / 5 ? uint64_t(ends - ticks / 5) : 0;
+}
+
 HRESULT CAlBuffer::GetStatus(LPDWORD status)
 {
     if (status == nullptr)
         return DSERR_INVALIDPARAM;
-    *status = State() == AL_PLAYING ? DSBSTATUS_PLAYING | (m_looping ? DSBSTATUS_LOOPING : 0) : 0;
+    if (Guarded()) {
+        RingStatus(status);
+        return DS_OK;
+    }
+    // A sound played once is taken for playing, without asking OpenAL,
+    // until it is near its foreseen end.
+    if (Static() && m_playing && !m_looping && m_device->Now() >= m_askFrom)
+        m_playing = State() == AL_PLAYING;  // near its end: has it ended?
+    const bool playing = Static() ? m_playing : State() == AL_PLAYING;
+    *status = playing ? DSBSTATUS_PLAYING | (m_looping ? DSBSTATUS_LOOPING : 0) : 0;
     return DS_OK;
+}
+
+void CAlBuffer::ApplyGain()
+{
+    if (m_volumeGain != m_gain) {
+        alSourcef(m_source, AL_GAIN, m_volumeGain);
+        m_gain = m_volumeGain;
+    }
+}
+
+void CAlBuffer::ApplyLooping()
+{
+    if (m_looping != m_sourceLooping) {
+        alSourcei(m_source, AL_LOOPING, m_looping ? AL_TRUE : AL_FALSE);
+        m_sourceLooping = m_looping;
+    }
 }
 
 HRESULT CAlBuffer::SetVolume(LONG volume)
@@ -72,29 +130,70 @@ HRESULT CAlBuffer::SetVolume(LONG volume)
         return DSERR_CONTROLUNAVAIL;  // made without volume control
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
         return DSERR_INVALIDPARAM;
-    CContextScope scope(m_device->m_context);
-    float gain = volume == DSBVOLUME_MIN ? 0.0f : float(pow(10.0, volume / 2000.0));
-    alSourcef(m_source, AL_GAIN, gain);
-    m_volume = volume;
+    if (volume != m_volume) {
+        m_volume = volume;
+        m_volumeGain = volume == DSBVOLUME_MIN ? 0.0f : float(pow(10.0, volume / 2000.0));
+    }
+    if (m_source != 0) {
+        CContextScope scope(m_device->m_context);
+        ApplyGain();
+    }
     return DS_OK;
 }
 
 HRESULT CAlBuffer::Play(DWORD, DWORD, DWORD flags)
 {
-    CContextScope scope(m_device->m_context);
     m_looping = (flags & DSBPLAY_LOOPING) != 0;
-    alSourcei(m_source, AL_LOOPING, m_looping ? AL_TRUE : AL_FALSE);
-    if (State() != AL_PLAYING)
-        alSourcePlay(m_source);  // resumes a paused source where it stopped
+    if (Guarded()) {
+        RingPlay();
+        return DS_OK;
+    }
+    CContextScope scope(m_device->m_context);
+    if (m_source == 0) {
+        if (!TakeSource())
+            return DSERR_OUTOFMEMORY;
+        m_pending = true;  // from the position set, or 0, whatever the source was at
+    }
+    // A source whose pause waits for the batch's end still plays.
+    const bool plays = (Static() && m_device->TakeWaitingPause(m_source)) ||
+                       ((!Static() || m_playing) && State() == AL_PLAYING);
+    ApplyGain();
+    ApplyLooping();
+    ALint from = 0;
+    if (plays && !m_pending) {
+        // A playing buffer only changes its looping, as with DirectSound.
+        alGetSourcei(m_source, AL_SAMPLE_OFFSET, &from);
+    } else if (plays && m_pendingPosition == 0) {
+        alSourcePlay(m_source);  // from the first frame again
+    } else {
+        if (m_pending)
+            alSourcei(m_source, AL_SAMPLE_OFFSET, ALint(m_pendingPosition / m_format.nBlockAlign));
+        // Resumes a paused source where it stopped, starts one that has
+        // ended from the first frame.
+        if (!plays || State() != AL_PLAYING)
+            alSourcePlay(m_source);
+        alGetSourcei(m_source, AL_SAMPLE_OFFSET, &from);
+    }
     m_pending = false;
+    m_playing = true;
+    Foresee(DWORD(from));
     return DS_OK;
 }
 
 HRESULT CAlBuffer::Stop()
 {
+    if (Guarded()) {
+        RingStop();
+        return DS_OK;
+    }
+    if (Static()) {
+        if (m_playing && m_source != 0)
+            m_device->Pause(m_source);  // nothing for a source that has ended
+        m_playing = false;
+        return DS_OK;
+    }
     CContextScope scope(m_device->m_context);
-    if (State() == AL_PLAYING)
-        alSourcePause(m_source);
+    alSourcePause(m_source);
     return DS_OK;
 }
 
@@ -133,8 +232,11 @@ HRESULT CAlDevice::DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSO
     if (duplicate == nullptr)
         return DSERR_INVALIDPARAM;
     *duplicate = nullptr;
-    auto* source = dynamic_cast<CAlBuffer*>(original);
-    if (source == nullptr || !source->OfDevice(this))
+    // Only this layer's buffers have samples to share.
+    if (original == nullptr || typeid(*original) != typeid(CAlBuffer))
+        return DSERR_INVALIDPARAM;
+    auto* source = static_cast<CAlBuffer*>(original);
+    if (!source->OfDevice(this))
         return DSERR_INVALIDPARAM;
     auto* created = new (std::nothrow) CAlBuffer(this, source->Layout(), source->Format(), source->Flags());
     if (created == nullptr)

@@ -12,9 +12,11 @@ HRESULT CAlBuffer::GetCurrentPosition(LPDWORD play, LPDWORD write)
         return DSERR_INVALIDPARAM;
     const DWORD align = m_format.nBlockAlign;
     const DWORD size = m_storage->Size();
-    const ALint state = State();
+    const ALint state = Guarded() ? (m_guard->m_playing ? AL_PLAYING : AL_STOPPED) : State();
     DWORD at = 0;
-    if (state == AL_PLAYING || state == AL_PAUSED) {
+    if (Guarded()) {
+        at = DWORD(RingPlayed() * align % size);
+    } else if (state == AL_PLAYING || state == AL_PAUSED) {
         CContextScope scope(m_device->m_context);
         ALint frame = 0;
         alGetSourcei(m_source, AL_SAMPLE_OFFSET, &frame);
@@ -82,13 +84,23 @@ HRESULT CAlBuffer::SetCurrentPosition(DWORD position)
 {
     if (position >= m_storage->Size())
         return DSERR_INVALIDPARAM;
+    if (Guarded()) {
+        RingSetPosition(position / m_format.nBlockAlign);
+        return DS_OK;
+    }
+    m_pendingPosition = position / m_format.nBlockAlign * m_format.nBlockAlign;
+    if (m_source == 0) {
+        m_pending = true;  // given to the source the first play takes
+        return DS_OK;
+    }
     CContextScope scope(m_device->m_context);
     // Applied at once to a playing or paused source, at the next play
     // otherwise.
     alSourcei(m_source, AL_SAMPLE_OFFSET, ALint(position / m_format.nBlockAlign));
     const ALint state = State();
-    m_pendingPosition = position / m_format.nBlockAlign * m_format.nBlockAlign;
     m_pending = state != AL_PLAYING && state != AL_PAUSED;
+    if (state == AL_PLAYING && Static())
+        Foresee(position / m_format.nBlockAlign);
     return DS_OK;
 }
 

@@ -4,6 +4,8 @@
 #ifndef ORVANE_PLATFORM_AL_DEVICE_H
 #define ORVANE_PLATFORM_AL_DEVICE_H
 
+#include "device_batch.h"
+
 #include <dsound.h>
 
 #define AL_ALEXT_PROTOTYPES
@@ -11,7 +13,10 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <stdint.h>
+
 #include <atomic>
+#include <vector>
 
 namespace al_layer {
 
@@ -66,10 +71,21 @@ struct SMapBuffer {
 // may unless told otherwise): the tests run the layer both ways.
 void AllowMapBuffer(bool allowed);
 
+// An OpenAL source a static buffer played on, kept by the device when the
+// buffer goes, with what it was last given: the next play takes it as it is.
+struct SKeptSource {
+    ALuint m_source = 0;
+    ALuint m_buffer = 0;  // the OpenAL buffer attached, or 0
+    float m_gain = 1.0f;
+    bool m_looping = false;
+};
+
 // Devices alive in this process, for the tests' count.
 extern std::atomic<long> g_liveDevices;
+// OpenAL sources the layer holds in this process, for the tests' count.
+extern std::atomic<long> g_liveSources;
 
-class CAlDevice final : public IDirectSound {
+class CAlDevice final : public IDirectSound, public IDeviceBatch {
 public:
     CAlDevice(ALCdevice* device, ALCcontext* context, bool loopback)
         : m_device(device), m_context(context), m_loopback(loopback)
@@ -78,6 +94,38 @@ public:
     }
 
     void AddRef() { ++m_references; }
+
+    HRESULT QueryInterface(REFIID id, LPVOID* object) override;
+    // Within a batch a static buffer's pause waits for End, where a play
+    // that takes its source meanwhile makes it a restart instead.
+    void Begin() override { ++m_batchDepth; }
+    void End() override;
+    void Flush() override;
+    // Pauses source now, or at the batch's End.
+    void Pause(ALuint source);
+    // True when source's pause was waiting for End: it plays on, and will
+    // not be paused.
+    bool TakeWaitingPause(ALuint source);
+
+    // A new source, set to play as given: no position, no distance. Under
+    // the device's context.
+    static bool MakeSource(ALuint& source);
+    static void DeleteSource(ALuint source);
+    // A source for a static buffer's play: a kept one, one on buffer if any
+    // (nothing to attach), else one detached; a new one when none is kept.
+    // False when OpenAL makes none. Under the device's context.
+    bool TakeSource(ALuint buffer, SKeptSource& taken);
+    // Keeps a source whose buffer went; it must be silent.
+    void KeepSource(const SKeptSource& kept);
+    // Detaches the kept sources from an OpenAL buffer that is refilled or
+    // goes. Under the device's context.
+    void DropBuffer(ALuint buffer);
+    // The device's time, read cheaply, in ticks of TicksPerSecond(): the
+    // frames rendered of a loopback device, a coarse monotonic clock's
+    // nanoseconds otherwise.
+    uint64_t Now() const { return m_loopback ? m_renderedFrames.load(std::memory_order_relaxed) : CoarseNow(); }
+    uint64_t TicksPerSecond() const { return m_loopback ? m_rate : 1000000000u; }
+    void Rendered(DWORD frames) { m_renderedFrames += frames; }
 
     HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) override;
     HRESULT DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER* duplicate) override;
@@ -97,11 +145,17 @@ public:
     ALCcontext* m_context;
     bool m_loopback;
     DWORD m_frameBytes = 0;  // a loopback device's rendered frame
+    DWORD m_rate = 0;        // a loopback device's output rate
     SMapBuffer m_mapBuffer;
 
 private:
     ~CAlDevice()
     {
+        {
+            CContextScope scope(m_context);
+            for (const SKeptSource& kept : m_keptSources)
+                DeleteSource(kept.m_source);
+        }
         // Only scopes make the context current, and each has ended.
         alcDestroyContext(m_context);
         alcCloseDevice(m_device);
@@ -111,6 +165,12 @@ private:
     // Atomic: buffers of engines on other threads never share a device, but
     // a device may be released on another thread than it was made on.
     std::atomic<ULONG> m_references{1};
+    static uint64_t CoarseNow();
+
+    std::vector<SKeptSource> m_keptSources;
+    std::vector<ALuint> m_waitingPauses;
+    int m_batchDepth = 0;
+    std::atomic<uint64_t> m_renderedFrames{0};
 };
 
 }  // namespace al_layer

@@ -22,11 +22,19 @@ namespace al_layer {
 // converted and uploaded whole into the OpenAL buffer at every Commit, which
 // rewinds and re-attaches every source: fit for filling a static buffer,
 // not for writing one that plays.
+//
+// A ring (a buffer made without DSBCAPS_STATIC, on mapped storage only)
+// holds its samples in a few OpenAL buffers, segments of the ring in
+// order, which a source plays queued: looping over all of them, or given
+// only the segments written for the lap ahead (al_ring.cpp).
 class CAlStorage {
 public:
     // Null when there is no memory or no OpenAL buffer for it.
     // size is in whole frames of format.
     static CAlStorage* Make(CAlDevice* device, const SampleLayout& layout, const WAVEFORMATEX& format, DWORD size);
+    // A ring's storage, in segments; null without the map-buffer extension.
+    static CAlStorage* MakeRing(CAlDevice* device, const SampleLayout& layout, const WAVEFORMATEX& format,
+                                DWORD size);
 
     CAlStorage(const CAlStorage&) = delete;
     CAlStorage& operator=(const CAlStorage&) = delete;
@@ -34,11 +42,22 @@ public:
     BYTE* Memory() const { return m_memory != nullptr ? m_memory.get() : m_mapped; }
     DWORD Size() const { return m_size; }
     // Writes committed while sources play reach them without a glitch.
-    bool Mapped() const { return m_mapped != nullptr; }
+    bool Mapped() const { return m_mapped != nullptr || !m_segments.empty(); }
+    // The OpenAL buffer of a static buffer's samples, which its sources
+    // have been given when it holds samples.
+    ALuint Buffer() const { return m_buffer; }
+    bool HoldsSamples() const { return m_holdsSamples; }
+
+    // A ring's segments: each of SegmentFrames() frames, the last of what
+    // is left; none for other storage.
+    size_t Segments() const { return m_segments.size(); }
+    DWORD SegmentFrames() const { return m_segmentFrames; }
+    ALuint SegmentBuffer(size_t segment) const { return m_segments[segment].m_buffer; }
 
     // A source that plays these samples: given the OpenAL buffer now if it
-    // holds samples, and again after every upload. False when out of memory.
-    bool Join(ALuint source);
+    // holds samples (unless attached says it has it already), and again
+    // after every upload. False when out of memory.
+    bool Join(ALuint source, bool attached = false);
     void Leave(ALuint source);
 
     // Makes what was written into the two regions of Memory() (offsets and
@@ -57,6 +76,12 @@ private:
     ~CAlStorage();
     bool Upload();
     void CommitMapped(DWORD offset, DWORD bytes);
+    void CommitSegments(DWORD offset, DWORD bytes);
+
+    struct SSegment {
+        ALuint m_buffer;
+        BYTE* m_mapped;  // OpenAL's storage, in its layout
+    };
 
     CAlDevice* m_device;
     SampleLayout m_layout;
@@ -68,6 +93,8 @@ private:
     std::unique_ptr<BYTE[]> m_memory;  // the buffer's own format, where it is not OpenAL's
     bool m_holdsSamples = false;  // the OpenAL buffer may be given to sources
     std::vector<ALuint> m_sources;
+    std::vector<SSegment> m_segments;  // a ring's, in order
+    DWORD m_segmentFrames = 0;
     ULONG m_references = 1;
 };
 

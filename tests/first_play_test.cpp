@@ -4,11 +4,13 @@
 #include "loading/decode_job.h"
 #include "loading/ogg_job.h"
 #include "loading/ogg_segments.h"
+#include "platform/loopback_device.h"
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
 #include "support/ogg_forge.h"
 #include "support/ogg_pages.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -337,6 +339,83 @@ TEST_P(FirstPlay, RendersWhatTheWholeSoundRenders)
 
 INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, FirstPlay, ::testing::Bool());
 
+// The process kept from running (a debugger, a stopped or suspended
+// process) while the device plays on: the ring is not fed for longer than
+// it lasts. It plays what was written for it, then silence, never a lap it
+// played before, and once fed again it is where a whole buffer of the sound
+// is, as if the ring had been fed all along.
+TEST_F(LoopbackEngine, ARingNotFedForLongerThanItLastsStaysInStepWithTheWholeSound)
+{
+    const std::string path = Fixture("long10s.ogg");
+    struct Case {
+        const char* why;
+        DWORD stall;  // frames rendered without feeding
+        bool loop;
+    } cases[] = {
+        {"past what was written, within the ring", 44100 * 17 / 10, false},
+        {"more than the ring", 44100 * 5 / 2, false},
+        {"two rings and more, looping", 44100 * 9 / 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto render = [&](COrvane* engine, bool ring) {
+            std::vector<float> mix;
+            auto add = [&](DWORD frames, bool fed) {
+                std::vector<float> block(size_t(frames) * 2);
+                if (fed) {
+                    EXPECT_TRUE(OrvaneRenderEngine(engine, block.data(), frames));
+                } else {
+                    // The ring's thread is kept from running too.
+                    CFeedHold hold(engine->m_feedLock);
+                    EXPECT_TRUE(OrvaneRenderLoopback(engine->m_directSound, block.data(), frames));
+                }
+                mix.insert(mix.end(), block.begin(), block.end());
+            };
+            EXPECT_TRUE(engine->PlayBackgroundFile(path.c_str(), c.loop));
+            EXPECT_EQ(engine->m_backgroundChannel.m_stream != nullptr, ring);
+            add(30000, true);
+            add(c.stall, false);
+            add(3 * 44100, true);
+            EXPECT_TRUE(engine->IsBackgroundPlaying());
+            return mix;
+        };
+        const std::vector<float> streamed = render(m_engine, true);
+        auto* whole = static_cast<COrvane*>(CreateOrvane());
+        ASSERT_TRUE(whole->Initialize(TestWindow()));
+        ASSERT_TRUE(whole->PlayEffectFile(path.c_str(), false));
+        whole->StopAllEffects();
+        FinishDecode(whole->m_sounds.GetAt(0));
+        const std::vector<float> expected = render(whole, false);
+        whole->Release();
+
+        ASSERT_EQ(streamed.size(), expected.size());
+        // While it was not fed: the sound as far as it was written, then
+        // silence to the end of the stall.
+        const size_t stallBegins = 30000 * 2, stallEnds = stallBegins + size_t(c.stall) * 2;
+        size_t heard = stallBegins;
+        while (heard < stallEnds && streamed[heard] == expected[heard])
+            ++heard;
+        EXPECT_GT(heard - stallBegins, size_t(44100) * 2) << "more than a second was written ahead";
+        size_t silent = heard;
+        while (silent < stallEnds && streamed[silent] == 0.0f)
+            ++silent;
+        EXPECT_EQ(silent, stallEnds) << "heard at frame " << silent / 2 << " what the ring held before";
+        // Fed again, it fades in over one mixed block, then is the sound
+        // itself.
+        const size_t fadeEnds = stallEnds + size_t(kSettleFrames) * 2;
+        for (size_t i = stallEnds; i < fadeEnds; ++i)
+            ASSERT_LE(fabsf(streamed[i]), fabsf(expected[i]) + 1e-6f) << "frame " << i / 2;
+        for (size_t i = 0; i < streamed.size(); ++i) {
+            if (i == stallBegins)
+                i = fadeEnds;
+            ASSERT_EQ(streamed[i], expected[i]) << "frame " << i / 2;
+        }
+        m_engine->Release();
+        m_engine = static_cast<COrvane*>(CreateOrvane());
+        ASSERT_TRUE(m_engine->Initialize(TestWindow()));
+    }
+}
+
 // The real-time test plays on OpenAL Soft's null driver, which needs no sound
 // card; it is chosen before the process opens its first device, unless the
 // environment names a driver already.
@@ -395,6 +474,48 @@ TEST(FirstPlayInRealTime, TheRingsThreadFeedsBesideTheHostAndGoes)
     EXPECT_TRUE(engine->IsBackgroundPlaying());
     engine->Release();
     EXPECT_EQ(CountThreads(), before);
+}
+
+// In real time: a second long first play after the ring's thread has ended
+// by itself, with the first ring's end, is fed as the first was. Once the
+// sound has played to its end the ring still holds its last 0.4 s, which
+// only a thread that fed it to its end can have written.
+TEST(FirstPlayInRealTime, ASecondFirstPlayAfterTheThreadEndedIsFedToItsEnd)
+{
+    ASSERT_TRUE(g_nullDriver);
+    TempDir dir;
+    auto* engine = static_cast<COrvane*>(CreateOrvane());
+    ASSERT_TRUE(engine->Initialize(nullptr));
+    const int withDevice = CountThreads();
+    const Bytes sound = ReadAll(Fixture("stereo1.2s.ogg"));
+    for (const char* name : {"first.ogg", "second.ogg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(engine->PlayBackgroundFile(dir.Write(name, sound).c_str(), false));
+        ASSERT_NE(engine->m_backgroundChannel.m_stream, nullptr) << "played from a ring";
+        // Played to its end within a generous wait, then the thread goes.
+        for (int i = 0; i < 1000 && engine->IsBackgroundPlaying(); ++i)
+            Sleep(10);
+        ASSERT_FALSE(engine->IsBackgroundPlaying());
+        for (int i = 0; i < 500 && CountThreads() > withDevice; ++i)
+            Sleep(10);
+        ASSERT_EQ(CountThreads(), withDevice);
+
+        CDSoundData* record = engine->m_sounds.GetAt(engine->m_sounds.GetSize() - 1);
+        FinishDecode(record);
+        void* ring = nullptr;
+        DWORD ringBytes = 0;
+        IDirectSoundBuffer* buffer = engine->m_backgroundChannel.m_buffer;
+        ASSERT_EQ(buffer->Lock(0, 0, &ring, &ringBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+        ASSERT_GE(ringBytes, record->m_pcmSize);
+        // Written when the cursor was at least 1.1 s before it, and not
+        // written over: the feed ended with the sound.
+        const DWORD tail = 44100 * 4 * 4 / 10;
+        ASSERT_GT(record->m_pcmSize, tail);
+        const DWORD from = record->m_pcmSize - tail;
+        EXPECT_EQ(memcmp(static_cast<BYTE*>(ring) + from, record->m_pcm + from, tail), 0);
+        buffer->Unlock(ring, ringBytes, nullptr, 0);
+    }
+    engine->Release();
 }
 
 }  // namespace

@@ -345,4 +345,97 @@ TEST_P(Device, ADuplicateSharesTheSamplesAndKeepsItsOwnState)
 INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, Device, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Mapped" : "Uploaded"; });
 
+// An engine's replays, ten channels busy: the device plays them on the
+// sources its channels hold, one each, and makes none per play.
+class Replays : public MapBufferEngine {
+protected:
+    // A stereo sawtooth, so that a play from the wrong frame shows.
+    std::string Saw(const char* name, size_t frames, int period, DWORD rate = kOutputRate)
+    {
+        Bytes pcm;
+        for (size_t i = 0; i < frames; ++i) {
+            PutLittleEndian(pcm, uint16_t(int(i % period) * 20), 2);
+            PutLittleEndian(pcm, uint16_t(-int(i % period) * 10), 2);
+        }
+        return Sound(name, RiffBuilder().Fmt(2, rate, 16).Chunk("data", pcm).Build());
+    }
+};
+
+TEST_P(Replays, KeepOneSourceAChannelAndRenderWhatTheCallsOneByOneRender)
+{
+    const std::string effect = Saw("effect.wav", 3 * kOutputRate, 1000);
+    const std::string other = Saw("other.wav", kOutputRate, 777);
+    const std::string music = Saw("music.wav", 5 * kOutputRate, 1500);
+    const long before = al_layer::g_liveSources;
+    auto scene = [&](COrvane* engine, long& busySources) {
+        std::vector<float> mix;
+        auto render = [&](DWORD frames) {
+            std::vector<float> block(size_t(frames) * 2);
+            EXPECT_TRUE(OrvaneRenderEngine(engine, block.data(), frames));
+            mix.insert(mix.end(), block.begin(), block.end());
+        };
+        EXPECT_TRUE(engine->PlayBackgroundFile(music.c_str(), true));
+        for (int i = 0; i < kEffectChannels; ++i) {
+            EXPECT_TRUE(engine->PlayEffectFile(effect.c_str(), false));
+            render(300);
+        }
+        busySources = al_layer::g_liveSources - before;
+        for (int i = 0; i < 30; ++i) {  // channel 0 taken over by its own sound
+            EXPECT_TRUE(engine->PlayEffectFile(effect.c_str(), i % 3 == 0));
+            engine->SetEffectVolume(-100 * (i % 4));
+            render(257);
+        }
+        EXPECT_TRUE(engine->PlayEffectFile(other.c_str(), false));  // by another sound
+        render(1000);
+        EXPECT_TRUE(engine->PlayBackgroundFile(music.c_str(), false));  // replaced by itself
+        render(2000);
+        EXPECT_TRUE(engine->PlayBackgroundFile(other.c_str(), false));
+        EXPECT_EQ(al_layer::g_liveSources - before, busySources) << "none made for a replay";
+        engine->StopAllEffects();
+        render(3000);
+        EXPECT_TRUE(engine->PlayEffectFile(effect.c_str(), false));
+        render(2 * kOutputRate);
+        return mix;
+    };
+    long busy = 0;
+    const std::vector<float> batched = scene(m_engine, busy);
+    EXPECT_LE(busy, kEffectChannels + 1) << "one source a channel";
+    m_engine->Release();
+    m_engine = nullptr;
+    EXPECT_EQ(al_layer::g_liveSources, before) << "the device's sources go with it";
+
+    // The same calls applied one by one as they come.
+    auto* plain = static_cast<COrvane*>(CreateOrvane());
+    ASSERT_TRUE(plain->Initialize(TestWindow()));
+    ASSERT_NE(plain->m_deviceBatch, nullptr);
+    plain->m_deviceBatch->Release();
+    plain->m_deviceBatch = nullptr;
+    long plainBusy = 0;
+    const std::vector<float> oneByOne = scene(plain, plainBusy);
+    plain->Release();
+    ASSERT_EQ(batched.size(), oneByOne.size());
+    for (size_t i = 0; i < batched.size(); ++i)
+        ASSERT_EQ(batched[i], oneByOne[i]) << "frame " << i / 2;
+}
+
+// Asked whether it plays, a sound played once answers true to its last frame
+// and false after, at its own rate as at the output's.
+TEST_P(Replays, APlayOnceEndsWithItsLastFrame)
+{
+    for (DWORD rate : {kOutputRate, kOutputRate / 2}) {
+        SCOPED_TRACE(rate);
+        const std::string sound = Saw(rate == kOutputRate ? "a.wav" : "b.wav", 20000, 500, rate);
+        const DWORD ends = DWORD(20000ull * kOutputRate / rate);
+        for (int replay = 0; replay < 2; ++replay) {
+            ASSERT_TRUE(m_engine->PlayBackgroundFile(sound.c_str(), false));
+            Render(ends - 64);
+            EXPECT_TRUE(m_engine->IsBackgroundPlaying());
+            Render(128);
+            EXPECT_FALSE(m_engine->IsBackgroundPlaying());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, Replays, ::testing::Bool());
+
 }  // namespace

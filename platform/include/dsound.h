@@ -54,6 +54,14 @@ struct IUnknown;
 typedef struct IUnknown* LPUNKNOWN;
 
 struct IDirectSoundBuffer {
+    // Interfaces beyond DirectSound's calls, which a buffer may offer (the
+    // result AddRefs it); none unless a buffer says otherwise.
+    virtual HRESULT QueryInterface(REFIID, LPVOID* object)
+    {
+        if (object != nullptr)
+            *object = nullptr;
+        return E_NOINTERFACE;
+    }
     virtual HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) = 0;
     virtual HRESULT GetStatus(LPDWORD status) = 0;
     virtual HRESULT Lock(DWORD offset, DWORD bytes, LPVOID* audio1, LPDWORD bytes1, LPVOID* audio2,
@@ -72,6 +80,13 @@ protected:
 typedef struct IDirectSoundBuffer* LPDIRECTSOUNDBUFFER;
 
 struct IDirectSound {
+    // As IDirectSoundBuffer's: none unless the device says otherwise.
+    virtual HRESULT QueryInterface(REFIID, LPVOID* object)
+    {
+        if (object != nullptr)
+            *object = nullptr;
+        return E_NOINTERFACE;
+    }
     virtual HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) = 0;
     // A buffer of its own position, volume and play state over the same
     // memory as original; the memory lives while any buffer over it lives.

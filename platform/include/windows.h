@@ -79,6 +79,10 @@ typedef struct _GUID {
     BYTE Data4[8];
 } GUID;
 typedef const GUID* LPCGUID;
+typedef GUID IID;
+#ifdef __cplusplus
+typedef const IID& REFIID;
+#endif
 
 #ifndef TRUE
 #define TRUE 1
@@ -97,6 +101,7 @@ typedef const GUID* LPCGUID;
 #define S_OK ((HRESULT)0)
 #define E_FAIL ((HRESULT)0x80004005)
 #define E_OUTOFMEMORY ((HRESULT)0x8007000E)
+#define E_NOINTERFACE ((HRESULT)0x80004002)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 
