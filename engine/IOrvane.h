@@ -17,7 +17,7 @@
 
 // This header's version, which is the library's.
 #define ORVANE_VERSION_MAJOR 0
-#define ORVANE_VERSION_MINOR 2
+#define ORVANE_VERSION_MINOR 3
 #define ORVANE_VERSION_PATCH 0
 
 // HWND and HMODULE: the platform's own on Windows; elsewhere the handle

@@ -17,7 +17,7 @@
 
 #include <string>
 
-// "orvane-play 0.2.0": the tool's name and the library's version.
+// "orvane-play 0.3.0": the tool's name and the library's version.
 inline void PrintVersion(const char* tool)
 {
     printf("%s %d.%d.%d\n", tool, ORVANE_VERSION_MAJOR, ORVANE_VERSION_MINOR, ORVANE_VERSION_PATCH);
