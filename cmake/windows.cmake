@@ -91,8 +91,10 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/OrvaneConfigVersion.cmake C
 install(FILES ${CMAKE_BINARY_DIR}/OrvaneConfigVersion.cmake DESTINATION lib/cmake/Orvane)
 configure_file(packaging/orvane-windows.pc.in ${CMAKE_BINARY_DIR}/orvane.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/orvane.pc DESTINATION lib/pkgconfig)
-install(FILES packaging/examples/play_click.cpp packaging/examples/play_click.rc packaging/examples/CMakeLists.txt
-  ${CMAKE_BINARY_DIR}/examples/click.wav DESTINATION examples)
+# The example asks for this version of the package.
+configure_file(packaging/examples/CMakeLists.txt.in ${CMAKE_BINARY_DIR}/examples/CMakeLists.txt @ONLY)
+install(FILES packaging/examples/play_click.cpp packaging/examples/play_click.rc
+  ${CMAKE_BINARY_DIR}/examples/CMakeLists.txt ${CMAKE_BINARY_DIR}/examples/click.wav DESTINATION examples)
 configure_file(packaging/README-Windows.txt.in ${CMAKE_BINARY_DIR}/README-Windows.txt @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/README-Windows.txt README.md CHANGELOG.md DESTINATION .)
 include(${CMAKE_CURRENT_LIST_DIR}/notices.cmake)

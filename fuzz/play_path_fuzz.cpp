@@ -2,8 +2,9 @@
 // mixing, on an engine over the loopback device, for a sound named by a file
 // and by a resource. One engine serves a run of inputs, each under names of
 // its own, then is released, so that its cache stays small and Release is
-// exercised too.
+// exercised too. Each input waits for the decodes it began.
 #include "engine/orvane.h"
+#include "loading/decode_job.h"
 
 #include <orvane_loopback.h>
 #include <orvane_module.h>
@@ -64,5 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine->IsBackgroundPlaying();
     remove(path.c_str());
     OrvaneDestroyModule(module);
+    // A long sound's decode goes on after its play; each input's work ends
+    // within the input, so that what a check after it finds is its own.
+    for (int i = 0; i < engine->m_sounds.GetSize(); ++i)
+        while (!DecodeDone(engine->m_sounds.GetAt(i)))
+            usleep(100);
     return 0;
 }
