@@ -369,7 +369,7 @@ void HoldLead(const char*)
 // volume or a second channel take effect from the sound's first sample.
 INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, FirstPlay, ::testing::Bool());
 
-TEST_F(LoopbackEngine, CallsBeforeItsStartIsDecodedActAsOnTheWholeSound)
+TEST_F(LoopbackEngine, CallsBeforeAFirstPlaysStartIsDecodedActAsOnTheWholeSound)
 {
     const std::vector<std::vector<Step>> cases = {
         {{0, Call::Background, 0}, {0, Call::StopBackground, 0}},
