@@ -355,6 +355,9 @@ TEST_P(FirstPlay, RendersWhatTheWholeSoundRenders)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, FirstPlay, ::testing::Bool());
+
+// While set, a decode that goes on waits before it decodes anything.
 std::atomic<bool> g_leadHeld{false};
 
 void HoldLead(const char*)
@@ -367,7 +370,6 @@ void HoldLead(const char*)
 // stopped at its first byte: the engine answers them, and then plays, as on
 // a whole sound. A stop keeps the ring from ever starting; a replay, a
 // volume or a second channel take effect from the sound's first sample.
-INSTANTIATE_TEST_SUITE_P(MappedAndUploaded, FirstPlay, ::testing::Bool());
 
 TEST_F(LoopbackEngine, CallsBeforeAFirstPlaysStartIsDecodedActAsOnTheWholeSound)
 {
@@ -380,6 +382,8 @@ TEST_F(LoopbackEngine, CallsBeforeAFirstPlaysStartIsDecodedActAsOnTheWholeSound)
     const CStreamCase& forty = kStreams[3];
     ASSERT_EQ(forty.longer, 4);
     const std::string path = EditedFixture(m_dir, forty, "sound.ogg");
+    // Set while no decode runs, and let go once each engine's has ended.
+    g_beforeDecodeReads = HoldLead;
     for (const std::vector<Step>& calls : cases) {
         SCOPED_TRACE(int(&calls - cases.data()));
         std::vector<bool> playing[2];
@@ -387,7 +391,6 @@ TEST_F(LoopbackEngine, CallsBeforeAFirstPlaysStartIsDecodedActAsOnTheWholeSound)
         for (int streamed = 1; streamed >= 0; --streamed) {
             COrvane* engine = streamed ? m_engine : WholeSoundEngine(path);
             g_leadHeld = streamed == 1;
-            g_beforeDecodeReads = HoldLead;
             bool waited = false;
             for (const Step& step : calls) {
                 Make(engine, path, step);
@@ -398,7 +401,6 @@ TEST_F(LoopbackEngine, CallsBeforeAFirstPlaysStartIsDecodedActAsOnTheWholeSound)
             }
             EXPECT_EQ(waited, streamed == 1);
             g_leadHeld = false;
-            g_beforeDecodeReads = nullptr;
             for (int block = 0; block < 4; ++block) {
                 std::vector<float> out(22050 * 2);
                 EXPECT_TRUE(OrvaneRenderEngine(engine, out.data(), 22050));
@@ -410,8 +412,9 @@ TEST_F(LoopbackEngine, CallsBeforeAFirstPlaysStartIsDecodedActAsOnTheWholeSound)
         EXPECT_EQ(playing[1], playing[0]);
         ExpectSameRender(mix[1], mix[0]);
         m_engine = static_cast<COrvane*>(CreateOrvane());
-        ASSERT_TRUE(m_engine->Initialize(TestWindow()));
+        EXPECT_TRUE(m_engine->Initialize(TestWindow()));
     }
+    g_beforeDecodeReads = nullptr;
 }
 
 // The real-time test plays on OpenAL Soft's null driver, which needs no sound
