@@ -121,18 +121,23 @@ bool COrvane::StartFeeder()
 DWORD WINAPI COrvane::RunFeeder(LPVOID parameter)
 {
     // At once, then every 10 ms: a ring holds two seconds, written a second
-    // and a half ahead. It stops when no ring plays, under the lock, so that
-    // a ring started meanwhile starts it again.
+    // and a half ahead; every millisecond while a ring waits for its sound's
+    // start, which the decode has within about one. It stops when no ring
+    // plays, under the lock, so that a ring started meanwhile starts it again.
     auto* engine = static_cast<COrvane*>(parameter);
     while (!engine->m_feederQuits) {
+        bool waiting = false;
         {
             CFeedHold hold(engine->m_feedLock);
             if (!engine->FeedChannels(false)) {
                 engine->m_feederRuns = false;
                 break;
             }
+            waiting = engine->m_backgroundChannel.m_waiting;
+            for (const CDSoundBuffer& channel : engine->m_effectChannels)
+                waiting = waiting || channel.m_waiting;
         }
-        Sleep(10);
+        Sleep(waiting ? 1 : 10);
     }
     return 0;
 }

@@ -39,6 +39,7 @@ void CDSoundBuffer::Empty()
     }
     m_sound = nullptr;
     m_stream.reset();
+    m_waiting = false;
 }
 
 bool CDSoundBuffer::Create(IDirectSound* device, WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
@@ -126,7 +127,14 @@ bool CDSoundBuffer::Feed(bool wait)
 {
     if (m_stream == nullptr || !IsPlaying())
         return false;
-    m_stream->Feed(m_buffer, wait);
+    // Asked before the feed, which then writes the start; a feed that waits
+    // writes it whatever was decoded before.
+    const bool startable = m_waiting && m_stream->Startable();
+    const bool fed = m_stream->Feed(m_buffer, wait);
+    if (m_waiting && fed && (startable || wait)) {
+        m_waiting = false;
+        m_buffer->Play(0, 0, DSBPLAY_LOOPING);
+    }
     return true;
 }
 
@@ -134,6 +142,7 @@ bool CDSoundBuffer::Play(bool loop, LONG volume)
 {
     if (m_buffer == nullptr)
         return false;
+    m_waiting = false;
     if (m_stream != nullptr) {
         // A ring always loops; the sound's own end is the stream's to find.
         m_buffer->Stop();
@@ -146,6 +155,11 @@ bool CDSoundBuffer::Play(bool loop, LONG volume)
         m_buffer->SetCurrentPosition(0);
     }
     SetVolume(volume);
+    if (m_stream != nullptr && !m_stream->Startable()) {
+        // Played now, the ring would open with silence and shift the sound.
+        m_waiting = true;
+        return true;
+    }
     return SUCCEEDED(m_buffer->Play(0, 0, loop ? DSBPLAY_LOOPING : 0));
 }
 
@@ -160,6 +174,7 @@ bool CDSoundBuffer::SetVolume(LONG volume)
 
 bool CDSoundBuffer::Stop()
 {
+    m_waiting = false;
     if (m_buffer == nullptr)
         return true;
     DWORD status = 0;
@@ -175,6 +190,8 @@ bool CDSoundBuffer::Stop()
 bool CDSoundBuffer::IsPlaying()
 {
     DWORD status = 0;
+    if (m_waiting)
+        return true;
     if (m_buffer == nullptr || FAILED(m_buffer->GetStatus(&status)))
         return false;
     if ((status & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING)) == 0)

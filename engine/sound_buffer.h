@@ -37,8 +37,9 @@ public:
     // written with what is decoded. False, with the channel empty, when
     // the device makes no such buffer.
     bool Stream(IDirectSound* device, CDSoundData* sound);
-    // Writes a ring on (CSoundStream::Feed); true while the channel streams
-    // a sound that is playing.
+    // Writes a ring on (CSoundStream::Feed), and starts a waiting one once
+    // its sound's start is written; true while the channel streams a sound
+    // that is playing.
     bool Feed(bool wait);
     // Releases the buffer, or the ring, and forgets the sound.
     void Empty();
@@ -56,6 +57,10 @@ public:
     // and for a ring, which no channel may duplicate.
     const void* m_sound;
     std::unique_ptr<CSoundStream> m_stream;  // with a ring only
+    // A ring played before its sound's start was decoded: held stopped, at
+    // its first byte, until Feed has written that start, and playing as far
+    // as IsPlaying and Stop tell, as a whole buffer would be.
+    bool m_waiting = false;
 };
 
 #endif

@@ -201,6 +201,11 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
     return true;
 }
 
+bool CSoundStream::Startable() const
+{
+    return m_decoder != nullptr || LeadDecoded(m_record);
+}
+
 bool CSoundStream::Ended(IDirectSoundBuffer* ring)
 {
     Advance(ring);

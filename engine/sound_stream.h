@@ -70,6 +70,9 @@ public:
     // True once a sound played once has been heard to its end; the ring is
     // then stopped.
     bool Ended(IDirectSoundBuffer* ring);
+    // True once the ring may start playing: the sound's start is decoded
+    // (LeadDecoded), or the ring decodes it itself.
+    bool Startable() const;
 
 private:
     // True once the sound's size is known, with it.

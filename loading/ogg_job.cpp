@@ -80,6 +80,7 @@ public:
     // it points into itself.
     std::unique_ptr<OggVorbis_File> m_first;
     int64_t m_begun = 0;  // bytes it read before the thread
+    int64_t m_lead = 0;   // bytes a play waits for before its ring starts
     int64_t m_frames = 0;
     int64_t m_channels = 0;
     int64_t m_rate = 0;
@@ -193,6 +194,15 @@ DWORD WINAPI RunDecodeJob(LPVOID parameter)
     CDecodeJob& job = *static_cast<CDecodeJob*>(parameter);
     if (g_beforeDecodeReads != nullptr)
         g_beforeDecodeReads(job.m_path.get());
+    // Begun from the file's start, the lead is decoded here, from the start
+    // the load read, and the play's ring starts once it is. A hole or an
+    // error this early sends the stream to the linear decode, which gives
+    // the same bytes from the same start.
+    bool leadRead = true;
+    if (job.m_begun < job.m_lead) {
+        leadRead = ReadExactly(job.m_first.get(), job.m_record->m_pcm, job.m_lead, &job.m_ready);
+        job.m_begun = job.m_ready.load(std::memory_order_relaxed);
+    }
     const bool fromHead = job.m_unread != nullptr;
     CFileRead read = TakeFileIntoMemory(job);
     // Begun from the file's start: the rest is shown to the decoders only up
@@ -209,7 +219,7 @@ DWORD WINAPI RunDecodeJob(LPVOID parameter)
     if (read == CFileRead::kChanged) {
         // The sound ends where the load's file ended being read: the rest
         // would be another file's.
-    } else if (sameClaim &&
+    } else if (leadRead && sameClaim &&
                DecodeInSegments(job.m_origin, job.m_frames, int(job.m_channels), job.m_segments, pcm, &first)) {
         written = claimed;
     } else if (OpenOggOrigin(job.m_origin, &linear)) {
@@ -243,14 +253,15 @@ int64_t LeadBytes(int64_t frames, int64_t channels, int64_t rate, int segments)
     return std::max<int64_t>(1, std::min(frames / segments, rate / kLeadDivisor)) * channels * 2;
 }
 
-// Hands the job, whose decoder has read the lead into the record's block,
-// to a thread of its own.
-void StartJob(std::unique_ptr<CDecodeJob> job, std::unique_ptr<OggVorbis_File>& decoder, int64_t lead,
-              int64_t frames, int64_t channels, int64_t rate, int segments, CDSoundData* record)
+// Hands the job, whose decoder has read `begun` bytes of the lead into the
+// record's block (all of it, or none), to a thread of its own.
+void StartJob(std::unique_ptr<CDecodeJob> job, std::unique_ptr<OggVorbis_File>& decoder, int64_t begun,
+              int64_t lead, int64_t frames, int64_t channels, int64_t rate, int segments, CDSoundData* record)
 {
     job->m_first = std::move(decoder);
-    job->m_begun = lead;
-    job->m_ready.store(DWORD(lead), std::memory_order_relaxed);
+    job->m_begun = begun;
+    job->m_lead = lead;
+    job->m_ready.store(DWORD(begun), std::memory_order_relaxed);
     job->m_frames = frames;
     job->m_channels = channels;
     job->m_rate = rate;
@@ -328,7 +339,7 @@ bool BeginDecode(const OggOrigin& origin, std::unique_ptr<OggVorbis_File>& decod
         return false;
     }
     job->m_origin = {job->m_path.get(), nullptr, origin.m_size};
-    StartJob(std::move(job), decoder, lead, frames, channels, rate, segments, record);
+    StartJob(std::move(job), decoder, lead, lead, frames, channels, rate, segments, record);
     return true;
 }
 
@@ -386,13 +397,10 @@ bool BeginFileDecode(const char* path, CDSoundData* record)
         return false;
     }
     AdoptDecodedBlock(record, block, WORD(channels), DWORD(rate));
-    const int64_t lead = LeadBytes(frames, channels, rate, segments);
-    if (!ReadExactly(decoder.get(), record->m_pcm, lead)) {
-        ov_clear(decoder.get());
-        DropBlock(record);
-        return false;
-    }
-    StartJob(std::move(job), decoder, lead, frames, channels, rate, segments, record);
+    // The decoder's set-up and the lead are the thread's: the play returns
+    // without them.
+    StartJob(std::move(job), decoder, 0, LeadBytes(frames, channels, rate, segments), frames, channels, rate,
+             segments, record);
     return true;
 }
 
@@ -404,6 +412,11 @@ DWORD DecodedBytes(const CDSoundData* record)
 bool DecodeDone(const CDSoundData* record)
 {
     return record->m_job == nullptr || record->m_job->m_done.load(std::memory_order_acquire);
+}
+
+bool LeadDecoded(const CDSoundData* record)
+{
+    return DecodeDone(record) || record->m_job->m_ready.load(std::memory_order_acquire) >= record->m_job->m_lead;
 }
 
 void FinishDecode(CDSoundData* record)

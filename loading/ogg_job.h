@@ -37,15 +37,17 @@ bool BeginDecode(const OggOrigin& origin, std::unique_ptr<OggVorbis_File>& decod
 // Begins the decode of the long Ogg file at path from its start and its last
 // page alone, as BeginDecode does, when its start holds its headers and its
 // lead and no page there begins a stream, and its last page is of the first
-// link's serial number and claims a trusted total. The cut before a link that
+// link's serial number and claims a trusted total. Only the headers are read
+// before the return: the thread decodes the lead too (LeadDecoded tells
+// when it has), from the start the load read. The cut before a link that
 // reuses a serial number, found in the whole file, is made by the decode
 // that goes on, and no decoder is shown the bytes past it; the record ends
 // as the whole load would make it. False, with the record untouched, when
 // the file takes the whole load's way.
 bool BeginFileDecode(const char* path, CDSoundData* record);
 
-// For the tests: called on the decode's thread with the file's path, just
-// before that thread reads the file.
+// For the tests: called on the decode's thread with the file's path, first
+// of all, before that thread decodes anything or reads the file.
 extern void (*g_beforeDecodeReads)(const char* path);
 
 #endif

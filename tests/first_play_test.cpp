@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -262,6 +263,46 @@ const Step kSteps[] = {
     {11 * 44100, Call::StopEffects, 0},
 };
 
+void Make(COrvane* engine, const std::string& path, const Step& step)
+{
+    switch (step.call) {
+    case Call::Background: EXPECT_TRUE(engine->PlayBackgroundFile(path.c_str(), false)); break;
+    case Call::BackgroundLoop: EXPECT_TRUE(engine->PlayBackgroundFile(path.c_str(), true)); break;
+    case Call::Effect: EXPECT_TRUE(engine->PlayEffectFile(path.c_str(), false)); break;
+    case Call::EffectLoop: EXPECT_TRUE(engine->PlayEffectFile(path.c_str(), true)); break;
+    case Call::BackgroundVolume: engine->SetBackgroundVolume(step.volume); break;
+    case Call::StopBackground: engine->StopBackground(); break;
+    case Call::StopEffects: engine->StopAllEffects(); break;
+    }
+}
+
+// An engine that holds the whole sound at path before any play: loaded by a
+// play that is stopped at once, its decode then waited for.
+COrvane* WholeSoundEngine(const std::string& path)
+{
+    auto* whole = static_cast<COrvane*>(CreateOrvane());
+    EXPECT_TRUE(whole->Initialize(TestWindow()));
+    EXPECT_TRUE(whole->PlayEffectFile(path.c_str(), false));
+    whole->StopAllEffects();
+    EXPECT_EQ(whole->m_sounds.GetSize(), 1);
+    if (whole->m_sounds.GetSize() == 1)
+        FinishDecode(whole->m_sounds.GetAt(0));
+    return whole;
+}
+
+// The samples that differ between two renders, and where the first is.
+void ExpectSameRender(const std::vector<float>& got, const std::vector<float>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    size_t differing = 0;
+    size_t first = expected.size();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (got[i] != expected[i] && differing++ == 0)
+            first = i;
+    }
+    EXPECT_EQ(differing, 0u) << "of " << expected.size() << " samples, the first at frame " << first / 2;
+}
+
 // With rings on buffers that hand out OpenAL's storage, and without them
 // where the device makes none (the play then waits for the decode).
 class FirstPlay : public MapBufferEngine {
@@ -276,15 +317,7 @@ protected:
             EXPECT_TRUE(OrvaneRenderEngine(engine, block.data(), step.frames));
             mix.insert(mix.end(), block.begin(), block.end());
             playing.push_back(engine->IsBackgroundPlaying());
-            switch (step.call) {
-            case Call::Background: EXPECT_TRUE(engine->PlayBackgroundFile(path.c_str(), false)); break;
-            case Call::BackgroundLoop: EXPECT_TRUE(engine->PlayBackgroundFile(path.c_str(), true)); break;
-            case Call::Effect: EXPECT_TRUE(engine->PlayEffectFile(path.c_str(), false)); break;
-            case Call::EffectLoop: EXPECT_TRUE(engine->PlayEffectFile(path.c_str(), true)); break;
-            case Call::BackgroundVolume: engine->SetBackgroundVolume(step.volume); break;
-            case Call::StopBackground: engine->StopBackground(); break;
-            case Call::StopEffects: engine->StopAllEffects(); break;
-            }
+            Make(engine, path, step);
             if (&step == &kSteps[0])
                 m_firstPlayStreams = engine->m_backgroundChannel.m_stream != nullptr;
         }
@@ -307,28 +340,15 @@ TEST_P(FirstPlay, RendersWhatTheWholeSoundRenders)
         EXPECT_EQ(m_firstPlayStreams, GetParam()) << "a ring where the device makes one";
 
         // The same calls on an engine that holds the whole sound before
-        // they begin: loaded by a play that is stopped at once, its decode
-        // then waited for.
-        auto* whole = static_cast<COrvane*>(CreateOrvane());
-        ASSERT_TRUE(whole->Initialize(TestWindow()));
-        ASSERT_TRUE(whole->PlayEffectFile(path.c_str(), false));
-        whole->StopAllEffects();
-        ASSERT_EQ(whole->m_sounds.GetSize(), 1);
-        FinishDecode(whole->m_sounds.GetAt(0));
+        // they begin.
+        COrvane* whole = WholeSoundEngine(path);
         std::vector<bool> wholePlaying;
         const std::vector<float> expected = RenderSteps(whole, path, wholePlaying);
         EXPECT_FALSE(m_firstPlayStreams);
         whole->Release();
 
         EXPECT_EQ(streamedPlaying, wholePlaying);
-        ASSERT_EQ(streamed.size(), expected.size());
-        size_t differing = 0;
-        size_t first = expected.size();
-        for (size_t i = 0; i < expected.size(); ++i) {
-            if (streamed[i] != expected[i] && differing++ == 0)
-                first = i;
-        }
-        EXPECT_EQ(differing, 0u) << "of " << expected.size() << " samples, the first at frame " << first / 2;
+        ExpectSameRender(streamed, expected);
 
         // A fresh engine for the next sound, whose key is the same.
         m_engine->Release();
@@ -414,6 +434,65 @@ TEST_F(LoopbackEngine, ARingNotFedForLongerThanItLastsStaysInStepWithTheWholeSou
         m_engine = static_cast<COrvane*>(CreateOrvane());
         ASSERT_TRUE(m_engine->Initialize(TestWindow()));
     }
+}
+
+// While set, a decode that goes on waits before it decodes anything.
+std::atomic<bool> g_leadHeld{false};
+
+void HoldLead(const char*)
+{
+    while (g_leadHeld.load())
+        Sleep(1);
+}
+
+// Calls made while a first play's start is not yet decoded, its ring waiting
+// stopped at its first byte: the engine answers them, and then plays, as on
+// a whole sound. A stop keeps the ring from ever starting; a replay, a
+// volume or a second channel take effect from the sound's first sample.
+TEST_F(LoopbackEngine, CallsBeforeAFirstPlaysStartIsDecodedActAsOnTheWholeSound)
+{
+    const std::vector<std::vector<Step>> cases = {
+        {{0, Call::Background, 0}, {0, Call::StopBackground, 0}},
+        {{0, Call::BackgroundLoop, 0}, {0, Call::BackgroundVolume, -600}, {0, Call::Background, 0}},
+        {{0, Call::Effect, 0}, {0, Call::EffectLoop, 0}, {0, Call::StopEffects, 0}, {0, Call::Effect, 0}},
+    };
+    // Long enough to be begun from its start and last page alone.
+    const CStreamCase& forty = kStreams[3];
+    ASSERT_EQ(forty.longer, 4);
+    const std::string path = EditedFixture(m_dir, forty, "sound.ogg");
+    // Set while no decode runs, and let go once each engine's has ended.
+    g_beforeDecodeReads = HoldLead;
+    for (const std::vector<Step>& calls : cases) {
+        SCOPED_TRACE(int(&calls - cases.data()));
+        std::vector<bool> playing[2];
+        std::vector<float> mix[2];
+        for (int streamed = 1; streamed >= 0; --streamed) {
+            COrvane* engine = streamed ? m_engine : WholeSoundEngine(path);
+            g_leadHeld = streamed == 1;
+            bool waited = false;
+            for (const Step& step : calls) {
+                Make(engine, path, step);
+                waited = waited || engine->m_backgroundChannel.m_waiting;
+                for (const CDSoundBuffer& channel : engine->m_effectChannels)
+                    waited = waited || channel.m_waiting;
+                playing[streamed].push_back(engine->IsBackgroundPlaying());
+            }
+            EXPECT_EQ(waited, streamed == 1);
+            g_leadHeld = false;
+            for (int block = 0; block < 4; ++block) {
+                std::vector<float> out(22050 * 2);
+                EXPECT_TRUE(OrvaneRenderEngine(engine, out.data(), 22050));
+                mix[streamed].insert(mix[streamed].end(), out.begin(), out.end());
+                playing[streamed].push_back(engine->IsBackgroundPlaying());
+            }
+            engine->Release();
+        }
+        EXPECT_EQ(playing[1], playing[0]);
+        ExpectSameRender(mix[1], mix[0]);
+        m_engine = static_cast<COrvane*>(CreateOrvane());
+        EXPECT_TRUE(m_engine->Initialize(TestWindow()));
+    }
+    g_beforeDecodeReads = nullptr;
 }
 
 // The real-time test plays on OpenAL Soft's null driver, which needs no sound
