@@ -1,5 +1,6 @@
 // A long Ogg stream's decode going on after its load returned.
 #include "decode_job.h"
+#include "held_sound.h"
 #include "ogg_block.h"
 #include "ogg_job.h"
 #include "ogg_passes.h"
@@ -389,7 +390,9 @@ bool BeginFileDecode(const char* path, CDSoundData* record)
     // their packets counted, a whole-file pass, before the play.
     const int64_t claimed = fits ? frames * channels * 2 : 0;
     BYTE* block = nullptr;
-    if (segments > 1 && claimed > 0 &&
+    // A sound above the held bound is held compressed, on the whole load's
+    // way: never given a block of its whole decode.
+    if (segments > 1 && claimed > 0 && !HoldsDecodeOf(claimed) &&
         BlockCapacity({path, nullptr, 0}, decoder.get(), frames, channels, rate, size) == claimed)
         block = NewDecodedBlock(claimed);
     if (block == nullptr) {

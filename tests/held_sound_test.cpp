@@ -7,6 +7,7 @@
 #include "loading/ogg_routes.h"
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
+#include "support/ogg_forge.h"
 #include "support/ogg_pages.h"
 
 #include <stdlib.h>
@@ -105,6 +106,24 @@ TEST(HeldSound, DecodesPastAClaimThatUndercountsAsTheWholeLoad)
     ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 0, &held));
     ASSERT_NE(held.m_held, nullptr);
     ASSERT_GT(int64_t(whole.m_pcmSize), HeldCapacity(&held)) << "a tail past the claim";
+    EXPECT_EQ(ReadHeld(held, {1 << 20}), Bytes(whole.m_pcm, whole.m_pcm + whole.m_pcmSize));
+}
+
+// A long file whose first play would begin from its start and last page is
+// held too when above the bound, never given the block of its whole decode.
+TEST(HeldSound, ALongFileAboveTheBoundIsHeldOnTheFirstPlaysRoute)
+{
+    const Bytes stream = LongerStream(ReadAll(Fixture("long10s.ogg")), 4);
+    ASSERT_GT(stream.size(), 64u << 10) << "long enough for the route that reads its start and last page";
+    TempDir dir;
+    const std::string path = dir.Write("sound.ogg", stream);
+    CDSoundData whole;
+    ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+    const CHeldBound bound(1);
+    CDSoundData held;
+    ASSERT_TRUE(LoadSoundFile(path.c_str(), &held, true));
+    ASSERT_NE(held.m_held, nullptr);
+    EXPECT_EQ(held.m_job, nullptr);
     EXPECT_EQ(ReadHeld(held, {1 << 20}), Bytes(whole.m_pcm, whole.m_pcm + whole.m_pcmSize));
 }
 
