@@ -33,6 +33,11 @@ public:
     // was, when the device makes no duplicate.
     bool Duplicate(IDirectSound* device, CDSoundBuffer& holder, WAVEFORMATEX* format, const BYTE* pcm,
                    DWORD pcmSize);
+    // Keeps the buffer, which holds the sound of this PCM, to be played
+    // again: no duplicate made, none released. A buffer whose memory was
+    // lost is refilled first. False, with the channel as it was, when the
+    // refill fails.
+    bool Keep(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize);
     // Replaces the buffer with a ring for the sound, whose decode goes on,
     // written with what is decoded. False, with the channel empty, when
     // the device makes no such buffer.
@@ -56,6 +61,11 @@ public:
     // and for a ring, which no channel may duplicate.
     const void* m_sound;
     std::unique_ptr<CSoundStream> m_stream;  // with a ring only
+
+private:
+    // Refills the buffer when the device reports its memory lost; false
+    // when that refill fails.
+    bool RefillIfLost(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize);
 };
 
 #endif

@@ -134,7 +134,7 @@ HRESULT CAlBuffer::SetVolume(LONG volume)
         m_volume = volume;
         m_volumeGain = volume == DSBVOLUME_MIN ? 0.0f : float(pow(10.0, volume / 2000.0));
     }
-    if (m_source != 0) {
+    if (m_source != 0 && m_volumeGain != m_gain) {
         CContextScope scope(m_device->m_context);
         ApplyGain();
     }
