@@ -116,7 +116,7 @@ void COrvane::PlayEffect(CDSoundData* sound, bool loop)
     }
     if (channel == nullptr) {
         channel = &m_effectChannels[0];
-        channel->Stop();
+        channel->StopPlaying();
     }
     Load(*channel, sound);
     if (channel->m_buffer != nullptr)
@@ -128,7 +128,7 @@ void COrvane::PlayBackground(CDSoundData* sound, bool loop)
     CFeedHold hold(m_feedLock);
     CDeviceCalls calls(m_deviceBatch);
     if (m_backgroundChannel.IsPlaying())
-        m_backgroundChannel.Stop();
+        m_backgroundChannel.StopPlaying();
     Load(m_backgroundChannel, sound);
     m_backgroundChannel.Play(loop, m_backgroundVolume);
 }

@@ -179,7 +179,12 @@ bool CDSoundBuffer::Stop()
     }
     if ((status & DSBSTATUS_PLAYING) == 0)
         return true;
-    return SUCCEEDED(m_buffer->Stop());
+    return StopPlaying();
+}
+
+bool CDSoundBuffer::StopPlaying()
+{
+    return m_buffer == nullptr || SUCCEEDED(m_buffer->Stop());
 }
 
 bool CDSoundBuffer::IsPlaying()

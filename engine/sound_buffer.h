@@ -54,6 +54,8 @@ public:
     bool SetVolume(LONG volume);
     // True unless the device refuses to stop a playing buffer.
     bool Stop();
+    // Stop for a buffer IsPlaying has just found playing: not asked again.
+    bool StopPlaying();
     bool IsPlaying();
 
     IDirectSoundBuffer* m_buffer;

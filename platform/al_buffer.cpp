@@ -25,8 +25,14 @@ bool CAlBuffer::Open(DWORD bytes, const CAlBuffer* original)
         if (m_storage == nullptr)
             return false;
     }
-    if (Static())
+    if (Static()) {
+        // What Foresee needs, worked out once: a replay asks for it each time.
+        const double ticks = double(m_device->TicksPerSecond());
+        m_frames = m_storage->Size() / m_format.nBlockAlign;
+        m_ticksPerFrame = ticks / m_format.nSamplesPerSec;
+        m_askLead = ticks / 5;
         return true;  // its source comes with its first play
+    }
     // A ring's source is its own, queued with the ring's segments.
     CContextScope scope(m_device->m_context);
     if (!CAlDevice::MakeSource(m_source) || !m_storage->Join(m_source))
@@ -82,13 +88,11 @@ ALint CAlBuffer::State() const
 
 void CAlBuffer::Foresee(uint64_t frame)
 {
-    const uint64_t frames = m_storage->Size() / m_format.nBlockAlign;
-    const uint64_t left = frames > frame ? frames - frame : 0;
-    // Asked from a fifth of a second before: more than the mixer runs ahead
-    // of the clock, and than a coarse clock is late.
-    const double ticks = double(m_device->TicksPerSecond());
-    const double ends = double(m_device->Now()) + double(left) * ticks / m_format.nSamplesPerSec;
-    m_askFrom = ends > ticks / 5 ? uint64_t(ends - ticks / 5) : 0;
+    const uint64_t left = m_frames > frame ? m_frames - frame : 0;
+    // Asked from a fifth of a second before (m_askLead): more than the
+    // mixer runs ahead of the clock, and than a coarse clock is late.
+    const double ends = double(m_device->Now()) + double(left) * m_ticksPerFrame;
+    m_askFrom = ends > m_askLead ? uint64_t(ends - m_askLead) : 0;
 }
 
 HRESULT CAlBuffer::GetStatus(LPDWORD status)

@@ -298,8 +298,9 @@ TEST_F(ScriptedEngine, ChannelZeroIsStoppedBeforeItIsTakenOver)
     ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));
     CallList calls = TakeCalls();
     CallList expected(kEffectChannels, "GetStatus");  // every channel is busy
-    // Channel 0's own buffer holds the sound: played again from its start.
-    expected.insert(expected.end(), {"GetStatus", "Stop", "GetStatus", "SetCurrentPosition 0",
+    // Channel 0, found playing, is stopped without asking again; its own
+    // buffer holds the sound, and plays again from its start.
+    expected.insert(expected.end(), {"Stop", "GetStatus", "SetCurrentPosition 0",
                                      "SetVolume " + std::to_string(m_engine->GetEffectVolume()), "Play once"});
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(m_log.released, std::vector<int>{}) << "no buffer made or let go";
@@ -312,8 +313,8 @@ TEST_F(ScriptedEngine, ABackgroundIsStoppedBeforeItIsReplaced)
     TakeCalls();
     ASSERT_TRUE(m_engine->PlayBackgroundFile(m_path.c_str(), false));
     CallList calls = TakeCalls();
-    calls.resize(4);
-    EXPECT_EQ(calls, (CallList{"GetStatus", "GetStatus", "Stop", "GetStatus"}));
+    calls.resize(3);
+    EXPECT_EQ(calls, (CallList{"GetStatus", "Stop", "GetStatus"}));
 }
 
 // A replay plays the channel's own buffer again when it holds the sound,
