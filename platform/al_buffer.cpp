@@ -156,7 +156,7 @@ HRESULT CAlBuffer::Play(DWORD, DWORD, DWORD flags)
     if (m_source == 0) {
         if (!TakeSource())
             return DSERR_OUTOFMEMORY;
-        m_pending = true;  // from the position set, or 0, whatever the source was at
+        m_pending.store(true, std::memory_order_release);  // from the position set, or 0, whatever the source was at
     }
     // A source whose pause waits for the batch's end still plays.
     const bool plays = (Static() && m_device->TakeWaitingPause(m_source)) ||
@@ -178,7 +178,7 @@ HRESULT CAlBuffer::Play(DWORD, DWORD, DWORD flags)
             alSourcePlay(m_source);
         alGetSourcei(m_source, AL_SAMPLE_OFFSET, &from);
     }
-    m_pending = false;
+    m_pending.store(false, std::memory_order_release);
     m_playing = true;
     Foresee(DWORD(from));
     return DS_OK;

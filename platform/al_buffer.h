@@ -154,7 +154,8 @@ private:
     double m_ticksPerFrame = 0;   // of the device's time
     double m_askLead = 0;         // a fifth of a second of it
     // A position set while stopped, which OpenAL reports as 0; atomic, as a
-    // pump thread may read the cursors while the buffer is played.
+    // pump thread may read the cursors while the buffer is played. Stored
+    // with release, not a full fence: a replay stores them each time.
     std::atomic<bool> m_pending{false};
     std::atomic<DWORD> m_pendingPosition{0};
     std::unique_ptr<SGuard> m_guard;  // a ring's, once told how far it is written
