@@ -85,9 +85,12 @@ void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
         }
     }
     FinishDecode(sound);
-    // A replay costs the same whatever the sound's length: the samples are
-    // shared. A sound no channel holds any more was let go with its last
-    // buffer, and is filled afresh.
+    // A replay costs the same whatever the sound's length: a channel that
+    // holds the sound plays its own buffer again, and another shares the
+    // samples of a channel that holds it. A sound no channel holds any more
+    // was let go with its last buffer, and is filled afresh.
+    if (channel.m_sound == sound && channel.Keep(sound->m_format, sound->m_pcm, sound->m_pcmSize))
+        return;
     CDSoundBuffer* holder = m_backgroundChannel.m_sound == sound ? &m_backgroundChannel : nullptr;
     for (CDSoundBuffer& candidate : m_effectChannels)
         if (holder == nullptr && candidate.m_sound == sound)
@@ -113,7 +116,7 @@ void COrvane::PlayEffect(CDSoundData* sound, bool loop)
     }
     if (channel == nullptr) {
         channel = &m_effectChannels[0];
-        channel->Stop();
+        channel->StopPlaying();
     }
     Load(*channel, sound);
     if (channel->m_buffer != nullptr)
@@ -125,7 +128,7 @@ void COrvane::PlayBackground(CDSoundData* sound, bool loop)
     CFeedHold hold(m_feedLock);
     CDeviceCalls calls(m_deviceBatch);
     if (m_backgroundChannel.IsPlaying())
-        m_backgroundChannel.Stop();
+        m_backgroundChannel.StopPlaying();
     Load(m_backgroundChannel, sound);
     m_backgroundChannel.Play(loop, m_backgroundVolume);
 }

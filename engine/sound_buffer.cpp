@@ -86,9 +86,7 @@ bool CDSoundBuffer::Fill(const BYTE* pcm, DWORD pcmSize, BYTE silence)
 bool CDSoundBuffer::Duplicate(IDirectSound* device, CDSoundBuffer& holder, WAVEFORMATEX* format, const BYTE* pcm,
                               DWORD pcmSize)
 {
-    DWORD status = 0;
-    if (SUCCEEDED(holder.m_buffer->GetStatus(&status)) && (status & DSBSTATUS_BUFFERLOST) != 0 &&
-        !holder.Fill(pcm, pcmSize, SilenceOf(format)))
+    if (!holder.RefillIfLost(format, pcm, pcmSize))
         return false;
     IDirectSoundBuffer* copy = nullptr;
     if (FAILED(device->DuplicateSoundBuffer(holder.m_buffer, &copy)) || copy == nullptr)
@@ -99,6 +97,18 @@ bool CDSoundBuffer::Duplicate(IDirectSound* device, CDSoundBuffer& holder, WAVEF
     m_buffer = copy;
     m_sound = sound;
     return true;
+}
+
+bool CDSoundBuffer::Keep(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
+{
+    return m_buffer != nullptr && m_stream == nullptr && RefillIfLost(format, pcm, pcmSize);
+}
+
+bool CDSoundBuffer::RefillIfLost(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
+{
+    DWORD status = 0;
+    return FAILED(m_buffer->GetStatus(&status)) || (status & DSBSTATUS_BUFFERLOST) == 0 ||
+           Fill(pcm, pcmSize, SilenceOf(format));
 }
 
 bool CDSoundBuffer::Stream(IDirectSound* device, CDSoundData* sound)
@@ -184,7 +194,13 @@ bool CDSoundBuffer::Stop()
     }
     if ((status & DSBSTATUS_PLAYING) == 0)
         return true;
-    return SUCCEEDED(m_buffer->Stop());
+    return StopPlaying();
+}
+
+bool CDSoundBuffer::StopPlaying()
+{
+    m_waiting = false;  // a ring waiting for its start counts as playing
+    return m_buffer == nullptr || SUCCEEDED(m_buffer->Stop());
 }
 
 bool CDSoundBuffer::IsPlaying()

@@ -33,6 +33,11 @@ public:
     // was, when the device makes no duplicate.
     bool Duplicate(IDirectSound* device, CDSoundBuffer& holder, WAVEFORMATEX* format, const BYTE* pcm,
                    DWORD pcmSize);
+    // Keeps the buffer, which holds the sound of this PCM, to be played
+    // again: no duplicate made, none released. A buffer whose memory was
+    // lost is refilled first. False, with the channel as it was, when the
+    // refill fails.
+    bool Keep(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize);
     // Replaces the buffer with a ring for the sound, whose decode goes on,
     // written with what is decoded. False, with the channel empty, when
     // the device makes no such buffer.
@@ -50,6 +55,8 @@ public:
     bool SetVolume(LONG volume);
     // True unless the device refuses to stop a playing buffer.
     bool Stop();
+    // Stop for a buffer IsPlaying has just found playing: not asked again.
+    bool StopPlaying();
     bool IsPlaying();
 
     IDirectSoundBuffer* m_buffer;
@@ -61,6 +68,11 @@ public:
     // its first byte, until Feed has written that start, and playing as far
     // as IsPlaying and Stop tell, as a whole buffer would be.
     bool m_waiting = false;
+
+private:
+    // Refills the buffer when the device reports its memory lost; false
+    // when that refill fails.
+    bool RefillIfLost(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize);
 };
 
 #endif

@@ -25,8 +25,14 @@ bool CAlBuffer::Open(DWORD bytes, const CAlBuffer* original)
         if (m_storage == nullptr)
             return false;
     }
-    if (Static())
+    if (Static()) {
+        // What Foresee needs, worked out once: a replay asks for it each time.
+        const double ticks = double(m_device->TicksPerSecond());
+        m_frames = m_storage->Size() / m_format.nBlockAlign;
+        m_ticksPerFrame = ticks / m_format.nSamplesPerSec;
+        m_askLead = ticks / 5;
         return true;  // its source comes with its first play
+    }
     // A ring's source is its own, queued with the ring's segments.
     CContextScope scope(m_device->m_context);
     if (!CAlDevice::MakeSource(m_source) || !m_storage->Join(m_source))
@@ -82,13 +88,11 @@ ALint CAlBuffer::State() const
 
 void CAlBuffer::Foresee(uint64_t frame)
 {
-    const uint64_t frames = m_storage->Size() / m_format.nBlockAlign;
-    const uint64_t left = frames > frame ? frames - frame : 0;
-    // Asked from a fifth of a second before: more than the mixer runs ahead
-    // of the clock, and than a coarse clock is late.
-    const double ticks = double(m_device->TicksPerSecond());
-    const double ends = double(m_device->Now()) + double(left) * ticks / m_format.nSamplesPerSec;
-    m_askFrom = ends > ticks / 5 ? uint64_t(ends - ticks / 5) : 0;
+    const uint64_t left = m_frames > frame ? m_frames - frame : 0;
+    // Asked from a fifth of a second before (m_askLead): more than the
+    // mixer runs ahead of the clock, and than a coarse clock is late.
+    const double ends = double(m_device->Now()) + double(left) * m_ticksPerFrame;
+    m_askFrom = ends > m_askLead ? uint64_t(ends - m_askLead) : 0;
 }
 
 HRESULT CAlBuffer::GetStatus(LPDWORD status)
@@ -134,7 +138,7 @@ HRESULT CAlBuffer::SetVolume(LONG volume)
         m_volume = volume;
         m_volumeGain = volume == DSBVOLUME_MIN ? 0.0f : float(pow(10.0, volume / 2000.0));
     }
-    if (m_source != 0) {
+    if (m_source != 0 && m_volumeGain != m_gain) {
         CContextScope scope(m_device->m_context);
         ApplyGain();
     }
@@ -152,7 +156,7 @@ HRESULT CAlBuffer::Play(DWORD, DWORD, DWORD flags)
     if (m_source == 0) {
         if (!TakeSource())
             return DSERR_OUTOFMEMORY;
-        m_pending = true;  // from the position set, or 0, whatever the source was at
+        m_pending.store(true, std::memory_order_release);  // from the position set, or 0, whatever the source was at
     }
     // A source whose pause waits for the batch's end still plays.
     const bool plays = (Static() && m_device->TakeWaitingPause(m_source)) ||
@@ -174,7 +178,7 @@ HRESULT CAlBuffer::Play(DWORD, DWORD, DWORD flags)
             alSourcePlay(m_source);
         alGetSourcei(m_source, AL_SAMPLE_OFFSET, &from);
     }
-    m_pending = false;
+    m_pending.store(false, std::memory_order_release);
     m_playing = true;
     Foresee(DWORD(from));
     return DS_OK;

@@ -150,8 +150,12 @@ private:
     bool m_looping = false;
     bool m_playing = false;    // as far as this buffer knows: a static buffer's
     uint64_t m_askFrom = 0;    // device time from which OpenAL is asked whether it has ended
+    uint64_t m_frames = 0;        // a static buffer's, for Foresee
+    double m_ticksPerFrame = 0;   // of the device's time
+    double m_askLead = 0;         // a fifth of a second of it
     // A position set while stopped, which OpenAL reports as 0; atomic, as a
-    // pump thread may read the cursors while the buffer is played.
+    // pump thread may read the cursors while the buffer is played. Stored
+    // with release, not a full fence: a replay stores them each time.
     std::atomic<bool> m_pending{false};
     std::atomic<DWORD> m_pendingPosition{0};
     std::unique_ptr<SGuard> m_guard;  // a ring's, once told how far it is written

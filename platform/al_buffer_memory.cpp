@@ -16,13 +16,13 @@ HRESULT CAlBuffer::GetCurrentPosition(LPDWORD play, LPDWORD write)
     DWORD at = 0;
     if (Guarded()) {
         at = DWORD(RingPlayed() * align % size);
+    } else if (m_pending) {
+        at = m_pendingPosition;  // set while stopped, taken at the next play
     } else if (state == AL_PLAYING || state == AL_PAUSED) {
         CContextScope scope(m_device->m_context);
         ALint frame = 0;
         alGetSourcei(m_source, AL_SAMPLE_OFFSET, &frame);
         at = DWORD(frame) * align % size;
-    } else if (m_pending) {
-        at = m_pendingPosition;  // set while stopped, taken at the next play
     }
     if (play != nullptr)
         *play = at;
@@ -88,9 +88,12 @@ HRESULT CAlBuffer::SetCurrentPosition(DWORD position)
         RingSetPosition(position / m_format.nBlockAlign);
         return DS_OK;
     }
-    m_pendingPosition = position / m_format.nBlockAlign * m_format.nBlockAlign;
-    if (m_source == 0) {
-        m_pending = true;  // given to the source the first play takes
+    m_pendingPosition.store(position / m_format.nBlockAlign * m_format.nBlockAlign, std::memory_order_release);
+    // Given to the source the first play takes; a stopped static buffer's,
+    // at its next play, so that a buffer stopped, rewound and played again
+    // costs OpenAL one restart.
+    if (m_source == 0 || (Static() && !m_playing)) {
+        m_pending.store(true, std::memory_order_release);
         return DS_OK;
     }
     CContextScope scope(m_device->m_context);
@@ -98,7 +101,7 @@ HRESULT CAlBuffer::SetCurrentPosition(DWORD position)
     // otherwise.
     alSourcei(m_source, AL_SAMPLE_OFFSET, ALint(position / m_format.nBlockAlign));
     const ALint state = State();
-    m_pending = state != AL_PLAYING && state != AL_PAUSED;
+    m_pending.store(state != AL_PLAYING && state != AL_PAUSED, std::memory_order_release);
     if (state == AL_PLAYING && Static())
         Foresee(position / m_format.nBlockAlign);
     return DS_OK;

@@ -298,11 +298,12 @@ TEST_F(ScriptedEngine, ChannelZeroIsStoppedBeforeItIsTakenOver)
     ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));
     CallList calls = TakeCalls();
     CallList expected(kEffectChannels, "GetStatus");  // every channel is busy
-    // Channel 0's own buffer holds the sound: duplicated before it goes.
-    expected.insert(expected.end(), {"GetStatus", "Stop", "GetStatus", "DuplicateSoundBuffer", "Release"});
-    calls.resize(expected.size());
+    // Channel 0, found playing, is stopped without asking again; its own
+    // buffer holds the sound, and plays again from its start.
+    expected.insert(expected.end(), {"Stop", "GetStatus", "SetCurrentPosition 0",
+                                     "SetVolume " + std::to_string(m_engine->GetEffectVolume()), "Play once"});
     EXPECT_EQ(calls, expected);
-    EXPECT_EQ(m_log.released, std::vector<int>{1}) << "channel 0's buffer";
+    EXPECT_EQ(m_log.released, std::vector<int>{}) << "no buffer made or let go";
 }
 
 TEST_F(ScriptedEngine, ABackgroundIsStoppedBeforeItIsReplaced)
@@ -312,13 +313,14 @@ TEST_F(ScriptedEngine, ABackgroundIsStoppedBeforeItIsReplaced)
     TakeCalls();
     ASSERT_TRUE(m_engine->PlayBackgroundFile(m_path.c_str(), false));
     CallList calls = TakeCalls();
-    calls.resize(6);
-    EXPECT_EQ(calls, (CallList{"GetStatus", "GetStatus", "Stop", "GetStatus", "DuplicateSoundBuffer", "Release"}));
+    calls.resize(3);
+    EXPECT_EQ(calls, (CallList{"GetStatus", "Stop", "GetStatus"}));
 }
 
-// A replay shares the samples of a buffer that a channel holds of the same
-// sound; what no channel holds is made and filled afresh.
-TEST_F(ScriptedEngine, AReplayDuplicatesABufferThatHoldsTheSound)
+// A replay plays the channel's own buffer again when it holds the sound,
+// and shares the samples of another channel's that holds it; what no
+// channel holds is made and filled afresh.
+TEST_F(ScriptedEngine, AReplayKeepsOrDuplicatesABufferThatHoldsTheSound)
 {
     const std::string other = m_dir.Write("b.wav", RiffBuilder().Fmt().Data(16, 7).Build());
     enum Kind { Effect, Background };
@@ -331,13 +333,17 @@ TEST_F(ScriptedEngine, AReplayDuplicatesABufferThatHoldsTheSound)
         std::pair<Kind, const std::string*> play;
         CallList calls;
     } cases[] = {
-        {"the sound a channel holds", {{Effect, &m_path}}, 0, 0, false, {Effect, &m_path},
-         {"GetStatus", "GetStatus", "DuplicateSoundBuffer", "Release"}},
-        {"a holder whose memory was lost is refilled first", {{Effect, &m_path}}, DSBSTATUS_BUFFERLOST, 1, false,
-         {Effect, &m_path},
-         {"GetStatus", "GetStatus", "Lock", "Restore", "Lock", "Unlock", "DuplicateSoundBuffer", "Release"}},
-        {"no duplicate: a buffer of its own", {{Effect, &m_path}}, 0, 0, true, {Effect, &m_path},
-         {"GetStatus", "GetStatus", "DuplicateSoundBuffer", "Release", "CreateSoundBuffer 16", "Lock", "Unlock"}},
+        {"the sound the channel holds", {{Effect, &m_path}}, 0, 0, false, {Effect, &m_path},
+         {"GetStatus", "GetStatus"}},
+        {"the channel's own buffer, its memory lost, is refilled", {{Effect, &m_path}}, DSBSTATUS_BUFFERLOST, 1,
+         false, {Effect, &m_path}, {"GetStatus", "GetStatus", "Lock", "Restore", "Lock", "Unlock"}},
+        {"the sound another channel holds", {{Effect, &m_path}}, DSBSTATUS_PLAYING, 0, false, {Effect, &m_path},
+         {"GetStatus", "GetStatus", "DuplicateSoundBuffer"}},
+        {"a holder whose memory was lost is refilled first", {{Effect, &m_path}},
+         DSBSTATUS_PLAYING | DSBSTATUS_BUFFERLOST, 1, false, {Effect, &m_path},
+         {"GetStatus", "GetStatus", "Lock", "Restore", "Lock", "Unlock", "DuplicateSoundBuffer"}},
+        {"no duplicate: a buffer of its own", {{Effect, &m_path}}, DSBSTATUS_PLAYING, 0, true, {Effect, &m_path},
+         {"GetStatus", "GetStatus", "DuplicateSoundBuffer", "CreateSoundBuffer 16", "Lock", "Unlock"}},
         {"another sound", {{Effect, &m_path}}, 0, 0, false, {Effect, &other},
          {"GetStatus", "Release", "CreateSoundBuffer 16", "Lock", "Unlock"}},
         {"the background shares an effect's sound", {{Effect, &m_path}}, 0, 0, false, {Background, &m_path},
@@ -379,7 +385,7 @@ TEST_F(ScriptedEngine, AChannelWithoutAStatusCountsAsFree)
     m_log.statusResult = DSERR_GENERIC;
     ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));
     ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));
-    EXPECT_EQ(m_log.released, std::vector<int>{1}) << "the second play replaced the first on channel 0";
+    EXPECT_EQ(m_log.buffersMade, 1) << "the second play took channel 0 again";
     EXPECT_EQ(m_engine->m_effectChannels[1].m_buffer, nullptr);
 }
 

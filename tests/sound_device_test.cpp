@@ -216,7 +216,17 @@ TEST_P(Device, StopPausesAndPlayOnAPlayingBufferDoesNotRestart)
     EXPECT_FLOAT_EQ(LevelAfter(1000).left, 0.0f);
     buffer->Play(0, 0, 0);
     EXPECT_FLOAT_EQ(LevelAfter(1000).left, 0.25f) << "resumed where it stopped";
-    LevelAfter(10000);
+    // Stopped and rewound, it reports the position set and plays from it.
+    buffer->Stop();
+    ASSERT_EQ(buffer->SetCurrentPosition(0), DS_OK);
+    DWORD play = 1, write = 1;
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 0u);
+    EXPECT_EQ(write, 0u);
+    EXPECT_FLOAT_EQ(LevelAfter(1000).left, 0.0f) << "still stopped";
+    buffer->Play(0, 0, 0);
+    EXPECT_FLOAT_EQ(LevelAfter(1000).left, 0.125f) << "from the first frame";
+    LevelAfter(20000);
     buffer->GetStatus(&status);
     EXPECT_EQ(status, 0u) << "ended";
 }
