@@ -1,13 +1,11 @@
 // A long Ogg stream's decode going on after its load returned.
 #include "decode_job.h"
-#include "held_sound.h"
-#include "ogg_block.h"
 #include "ogg_job.h"
+#include "ogg_job_parts.h"
 #include "ogg_passes.h"
 #include "ogg_segments.h"
 #include "ogg_tail.h"
 
-#include <io.h>
 #include <string.h>
 
 #include <algorithm>
@@ -17,100 +15,9 @@ void (*g_beforeDecodeReads)(const char* path) = nullptr;
 
 namespace {
 
-// What tells one state of an open file from another: which file it is, its
-// size and its last write.
-struct CFileState {
-    DWORD m_volume;
-    DWORD m_index[2];
-    DWORD m_size[2];
-    FILETIME m_written;
-};
-
-bool ReadFileState(FILE* file, CFileState* state)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    const intptr_t handle = _get_osfhandle(_fileno(file));
-    if (handle == -1 || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &info))
-        return false;
-    *state = {info.dwVolumeSerialNumber,
-              {info.nFileIndexHigh, info.nFileIndexLow},
-              {info.nFileSizeHigh, info.nFileSizeLow},
-              info.ftLastWriteTime};
-    return true;
-}
-
-bool SameState(const CFileState& a, const CFileState& b)
-{
-    return a.m_volume == b.m_volume && a.m_index[0] == b.m_index[0] && a.m_index[1] == b.m_index[1] &&
-           a.m_size[0] == b.m_size[0] && a.m_size[1] == b.m_size[1] &&
-           a.m_written.dwLowDateTime == b.m_written.dwLowDateTime &&
-           a.m_written.dwHighDateTime == b.m_written.dwHighDateTime;
-}
-
-}  // namespace
-
-// What the decode thread works with; it alone writes the block past
-// m_ready, and m_done ends its work.
-class CDecodeJob {
-public:
-    CDecodeJob() = default;
-    CDecodeJob(const CDecodeJob&) = delete;
-    CDecodeJob& operator=(const CDecodeJob&) = delete;
-    ~CDecodeJob()
-    {
-        if (m_first != nullptr)
-            ov_clear(m_first.get());
-        if (m_unread != nullptr)
-            fclose(m_unread);
-    }
-
-    std::atomic<DWORD> m_ready{0};
-    std::atomic<bool> m_done{false};
-    HANDLE m_thread = nullptr;
-    std::unique_ptr<char[]> m_path;   // a copy of the file's
-    std::unique_ptr<BYTE[]> m_bytes;  // the file's bytes, which m_origin points into
-    CFileState m_file = {};           // as the load found it, before it decoded the lead
-    // Begun from the file's start alone: the file, which the first
-    // decoder's source does not read, and its start, which that source
-    // reads. The cut before a link that reuses a serial number, and the
-    // claimed total past it, are still to be found.
-    FILE* m_unread = nullptr;
-    std::unique_ptr<BYTE[]> m_head;
-    OggOrigin m_origin = {};
-    // The loader's decoder, which reads the first segment; on the heap, as
-    // it points into itself.
-    std::unique_ptr<OggVorbis_File> m_first;
-    int64_t m_begun = 0;  // bytes it read before the thread
-    int64_t m_lead = 0;   // bytes a play waits for before its ring starts
-    int64_t m_frames = 0;
-    int64_t m_channels = 0;
-    int64_t m_rate = 0;
-    int m_segments = 0;
-    CDSoundData* m_record = nullptr;
-    // Past the claimed end, what the block grows by in FinishDecode.
-    COggTail m_tail;
-};
-
-namespace {
-
 // The start decoded before the first play: a tenth of a second, enough
 // for the decode thread to be well ahead before it is needed.
 constexpr int64_t kLeadDivisor = 10;
-
-// Before the play returns, a long file is read this far from its start,
-// which holds its headers and the lead's pages, and this far from its end,
-// which holds its last page.
-constexpr long kHeadBytes = 32 << 10;
-constexpr long kTailBytes = 16 << 10;
-// A pattern's bytes at the head's end that LaterStreamBeginsIn cannot see
-// whole: the decoder is not shown them.
-constexpr long kUnseenBytes = 5;
-
-size_t ReadFromFile(FILE* file, BYTE* bytes, size_t count)
-{
-    SoundSource view = {file, 0, 0, 0};
-    return SourceRead(bytes, 1, count, &view);
-}
 
 // How the decode thread reads the file the first segment's decoder has open.
 enum class CFileRead {
@@ -247,15 +154,13 @@ DWORD WINAPI RunDecodeJob(LPVOID parameter)
     return 0;
 }
 
+}  // namespace
 
-// The lead's bytes, for a stream of `frames` frames in `segments` parts.
 int64_t LeadBytes(int64_t frames, int64_t channels, int64_t rate, int segments)
 {
     return std::max<int64_t>(1, std::min(frames / segments, rate / kLeadDivisor)) * channels * 2;
 }
 
-// Hands the job, whose decoder has read `begun` bytes of the lead into the
-// record's block (all of it, or none), to a thread of its own.
 void StartJob(std::unique_ptr<CDecodeJob> job, std::unique_ptr<OggVorbis_File>& decoder, int64_t begun,
               int64_t lead, int64_t frames, int64_t channels, int64_t rate, int segments, CDSoundData* record)
 {
@@ -276,7 +181,6 @@ void StartJob(std::unique_ptr<CDecodeJob> job, std::unique_ptr<OggVorbis_File>& 
         RunDecodeJob(started);  // no thread to be had: the load takes as long as before
 }
 
-// A job holding a copy of path; null when out of memory.
 std::unique_ptr<CDecodeJob> NewJob(const char* path)
 {
     std::unique_ptr<CDecodeJob> job(new (std::nothrow) CDecodeJob);
@@ -289,33 +193,6 @@ std::unique_ptr<CDecodeJob> NewJob(const char* path)
     memcpy(job->m_path.get(), path, length);
     return job;
 }
-
-// The granule position of the last page among count bytes, and whether it
-// is of the given serial number; -1 when no page there has one.
-int64_t LastGranule(const BYTE* bytes, size_t count, uint32_t serial, bool* sameSerial)
-{
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    int64_t granule = -1;
-    *sameSerial = false;
-    char* buffer = ogg_sync_buffer(&sync, long(count));
-    if (buffer != nullptr) {
-        memcpy(buffer, bytes, count);
-        ogg_sync_wrote(&sync, long(count));
-        ogg_page page;
-        for (long step; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
-            if (step < 0)
-                continue;
-            *sameSerial = uint32_t(ogg_page_serialno(&page)) == serial;
-            if (ogg_page_granulepos(&page) != -1)
-                granule = *sameSerial ? ogg_page_granulepos(&page) : -1;
-        }
-    }
-    ogg_sync_clear(&sync);
-    return *sameSerial ? granule : -1;
-}
-
-}  // namespace
 
 bool BeginDecode(const OggOrigin& origin, std::unique_ptr<OggVorbis_File>& decoder, int64_t frames,
                  int64_t channels, int64_t rate, int segments, CDSoundData* record)
@@ -341,69 +218,6 @@ bool BeginDecode(const OggOrigin& origin, std::unique_ptr<OggVorbis_File>& decod
     }
     job->m_origin = {job->m_path.get(), nullptr, origin.m_size};
     StartJob(std::move(job), decoder, lead, lead, frames, channels, rate, segments, record);
-    return true;
-}
-
-bool BeginFileDecode(const char* path, CDSoundData* record)
-{
-    std::unique_ptr<CDecodeJob> job = NewJob(path);
-    if (job == nullptr)
-        return false;
-    fopen_s(&job->m_unread, path, "rb");
-    if (job->m_unread == nullptr || !ReadFileState(job->m_unread, &job->m_file))
-        return false;
-    const int64_t size = int64_t(job->m_file.m_size[0]) << 32 | job->m_file.m_size[1];
-    if (size <= kHeadBytes + kTailBytes || size > INT32_MAX)
-        return false;  // short enough to be read whole before the play
-    // The start, which the lead's decoder reads, and the last page: a page
-    // that begins a stream in the start, or a last page of another serial
-    // number, and the file takes the whole load's way.
-    job->m_head.reset(new (std::nothrow) BYTE[kHeadBytes]);
-    std::unique_ptr<BYTE[]> tail(new (std::nothrow) BYTE[kTailBytes]);
-    if (job->m_head == nullptr || tail == nullptr ||
-        ReadFromFile(job->m_unread, job->m_head.get(), kHeadBytes) != size_t(kHeadBytes) ||
-        memcmp(job->m_head.get(), "OggS", 4) != 0 || LaterStreamBeginsIn(job->m_head.get(), kHeadBytes, 0) ||
-        fseek(job->m_unread, long(size - kTailBytes), SEEK_SET) != 0 ||
-        ReadFromFile(job->m_unread, tail.get(), kTailBytes) != size_t(kTailBytes))
-        return false;
-    const BYTE* first = job->m_head.get();
-    const uint32_t serial = uint32_t(first[14] | first[15] << 8 | first[16] << 16 | uint32_t(first[17]) << 24);
-    bool sameSerial = false;
-    const int64_t frames = LastGranule(tail.get(), size_t(kTailBytes), serial, &sameSerial);
-    // Not seekable, the lead's decoder reads the headers and the lead, and
-    // nothing past the start it was shown.
-    std::unique_ptr<OggVorbis_File> decoder(new (std::nothrow) OggVorbis_File);
-    SoundSource* start = CreateMemorySource(job->m_head.get(), kHeadBytes - kUnseenBytes);
-    if (!sameSerial || decoder == nullptr || start == nullptr || OpenOggSource(start, decoder.get(), false) < 0) {
-        if (start != nullptr)
-            SourceClose(start);
-        return false;
-    }
-    vorbis_info* info = ov_info(decoder.get(), -1);
-    const int64_t channels = info != nullptr ? info->channels : 0;
-    const int64_t rate = info != nullptr ? info->rate : 0;
-    const int segments = SegmentsFor(frames, channels);
-    const bool fits = frames >= 1 && frames <= INT32_MAX && channels >= 1 && channels <= 255 && rate >= 1 &&
-                      rate <= INT32_MAX && frames * channels * 2 <= INT32_MAX &&
-                      rate * channels * 2 <= int64_t(UINT32_MAX);
-    // Only a trusted claim is given its block outright: the untrusted have
-    // their packets counted, a whole-file pass, before the play.
-    const int64_t claimed = fits ? frames * channels * 2 : 0;
-    BYTE* block = nullptr;
-    // A sound above the held bound is held compressed, on the whole load's
-    // way: never given a block of its whole decode.
-    if (segments > 1 && claimed > 0 && !HoldsDecodeOf(claimed) &&
-        BlockCapacity({path, nullptr, 0}, decoder.get(), frames, channels, rate, size) == claimed)
-        block = NewDecodedBlock(claimed);
-    if (block == nullptr) {
-        ov_clear(decoder.get());
-        return false;
-    }
-    AdoptDecodedBlock(record, block, WORD(channels), DWORD(rate));
-    // The decoder's set-up and the lead are the thread's: the play returns
-    // without them.
-    StartJob(std::move(job), decoder, 0, LeadBytes(frames, channels, rate, segments), frames, channels, rate,
-             segments, record);
     return true;
 }
 
