@@ -6,6 +6,7 @@
 #include "loading/held_sound.h"
 #include "loading/ogg_job.h"
 #include "loading/ogg_routes.h"
+#include "support/file_rewrites.h"
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
 #include "support/ogg_forge.h"
@@ -206,46 +207,25 @@ TEST(HeldSound, AFileHeldFromItsStartIsReadOnAsItsFirstPlayDecodes)
     g_beforeDecodeReads = nullptr;
 }
 
-// What the file becomes just as the thread comes to read its rest.
-std::string g_rewrittenPath;
-Bytes g_rewritten;
-
-void WriteOverInPlace(const char*)
-{
-    FILE* file = fopen(g_rewrittenPath.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(fwrite(g_rewritten.data(), 1, g_rewritten.size(), file), g_rewritten.size());
-    fclose(file);
-}
-
 // A held file written over or cut once its load returned is no longer the
 // file whose start its first play decoded: the sound ends where its bytes
 // were shown, never one file's start and another's rest.
 TEST(HeldSound, AFileWrittenOverOrCutAfterItsLoadIsNotSpliced)
 {
     const Bytes sound = LongerStream(ReadAll(Fixture("long10s.ogg")), 4);
-    Bytes sameSize = sound;
-    EditGranules(sameSize, [](int64_t g, size_t, size_t) { return g + 1; });
-    const struct {
-        const char* what;
-        Bytes becomes;
-    } cases[] = {
-        {"written over by another sound", ReadAll(Fixture("loop1024.ogg"))},
-        {"written over by as many bytes", sameSize},
-        {"cut to its first half", Bytes(sound.begin(), sound.begin() + long(sound.size() / 2))},
-    };
+    const std::vector<CRewrite> cases = RewritesOf(sound);
     TempDir dir;
     const CHeldBound bound(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        g_rewrittenPath = dir.Write("sound.ogg", sound);
+        const std::string path = dir.Write("sound.ogg", sound);
         CDSoundData whole;
-        ASSERT_TRUE(LoadSoundFile(g_rewrittenPath.c_str(), &whole));
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
         const Bytes expected = ReadHeld(whole, {1 << 20});
         g_rewritten = c.becomes;
-        g_beforeDecodeReads = WriteOverInPlace;
+        g_beforeDecodeReads = WriteOverAsRewritten;
         CDSoundData held;
-        ASSERT_TRUE(LoadSoundFile(g_rewrittenPath.c_str(), &held, true));
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &held, true));
         const Bytes heard = ReadHeld(held, {1 << 20});
         held.m_held->WaitForRead();
         g_beforeDecodeReads = nullptr;
