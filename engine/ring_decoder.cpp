@@ -12,7 +12,7 @@ constexpr uint64_t kStagingBytes = 64 << 10;
 }  // namespace
 
 CRingDecoder::CRingDecoder(const CHeldSound& sound)
-    : m_decoder(sound), m_staging(new (std::nothrow) BYTE[kStagingBytes])
+    : m_sound(sound), m_decoder(sound), m_staging(new (std::nothrow) BYTE[kStagingBytes])
 {
 }
 
@@ -62,6 +62,13 @@ const BYTE* CRingDecoder::Bytes(uint64_t at, uint64_t& count)
         return nullptr;
     count = got;
     return m_staging.get();
+}
+
+bool CRingDecoder::Reading() const
+{
+    bool all = false;
+    m_sound.Shown(&all);
+    return !all;
 }
 
 bool CRingDecoder::Sized(uint64_t& size) const

@@ -28,6 +28,9 @@ public:
     // played once. A position ahead of what was decoded (the ring skipped
     // ahead) is decoded up to and dropped.
     const BYTE* Bytes(uint64_t at, uint64_t& count);
+    // True while the sound's bytes are still being read from its file: its
+    // decoder may wait for them.
+    bool Reading() const;
     // True once the sound's end has been decoded, with its size in bytes.
     bool Sized(uint64_t& size) const;
 
@@ -36,6 +39,7 @@ private:
     // rewinding at the sound's end when it loops; 0 when nothing more comes.
     uint64_t Decode(uint64_t bytes);
 
+    const CHeldSound& m_sound;
     CHeldDecoder m_decoder;
     std::unique_ptr<BYTE[]> m_staging;
     bool m_started = false;  // restarted once: the decoder is open

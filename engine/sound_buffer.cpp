@@ -153,19 +153,21 @@ bool CDSoundBuffer::Play(bool loop, LONG volume)
     if (m_buffer == nullptr)
         return false;
     m_waiting = false;
+    bool fedNow = true;  // a ring whose start the feeding thread writes waits for it
     if (m_stream != nullptr) {
         // A ring always loops; the sound's own end is the stream's to find.
         m_buffer->Stop();
         m_buffer->SetCurrentPosition(0);
         m_stream->Restart(loop);
-        if (!m_stream->Feed(m_buffer, false))
+        fedNow = m_stream->FedAtPlay();
+        if (fedNow && !m_stream->Feed(m_buffer, false))
             return false;
         loop = true;
     } else {
         m_buffer->SetCurrentPosition(0);
     }
     SetVolume(volume);
-    if (m_stream != nullptr && !m_stream->Startable()) {
+    if (m_stream != nullptr && (!fedNow || !m_stream->Startable())) {
         // Played now, the ring would open with silence and shift the sound.
         m_waiting = true;
         return true;

@@ -201,6 +201,11 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
     return true;
 }
 
+bool CSoundStream::FedAtPlay() const
+{
+    return m_decoder == nullptr || !m_decoder->Reading();
+}
+
 bool CSoundStream::Startable() const
 {
     return m_decoder != nullptr || LeadDecoded(m_record);

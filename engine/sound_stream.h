@@ -70,6 +70,9 @@ public:
     // True once a sound played once has been heard to its end; the ring is
     // then stopped.
     bool Ended(IDirectSoundBuffer* ring);
+    // False for a ring whose decoder reads a file still being read: the
+    // feeding thread writes its start, and the play returns at once.
+    bool FedAtPlay() const;
     // True once the ring may start playing: the sound's start is decoded
     // (LeadDecoded), or the ring decodes it itself.
     bool Startable() const;

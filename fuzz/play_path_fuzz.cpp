@@ -5,6 +5,7 @@
 // exercised too. Each input waits for the decodes it began.
 #include "engine/orvane.h"
 #include "loading/decode_job.h"
+#include "loading/held_sound.h"
 
 #include <orvane_loopback.h>
 #include <orvane_module.h>
@@ -65,10 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine->IsBackgroundPlaying();
     remove(path.c_str());
     OrvaneDestroyModule(module);
-    // A long sound's decode goes on after its play; each input's work ends
-    // within the input, so that what a check after it finds is its own.
-    for (int i = 0; i < engine->m_sounds.GetSize(); ++i)
-        while (!DecodeDone(engine->m_sounds.GetAt(i)))
+    // A long sound's decode, or the read of one held compressed, goes on
+    // after its play; each input's work ends within the input, so that what
+    // a check after it finds is its own.
+    for (int i = 0; i < engine->m_sounds.GetSize(); ++i) {
+        const CDSoundData* sound = engine->m_sounds.GetAt(i);
+        while (!DecodeDone(sound))
             usleep(100);
+        if (sound->m_held != nullptr)
+            sound->m_held->WaitForRead();
+    }
     return 0;
 }

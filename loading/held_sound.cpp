@@ -84,12 +84,16 @@ bool HoldOggStream(OggVorbis_File* decoder, int64_t capacity, int64_t channels, 
 
 int64_t HeldCapacity(const CDSoundData* record)
 {
-    return record->m_held != nullptr ? record->m_held->m_capacity : 0;
+    if (record->m_held == nullptr)
+        return 0;
+    record->m_held->WaitForRead();
+    return record->m_held->m_capacity;
 }
 
 bool DecodeHeldWhole(CDSoundData* record)
 {
     const CHeldSound& held = *record->m_held;
+    held.WaitForRead();
     BYTE* block = NewSoundBlock(size_t(held.m_capacity) + kDecodedHeaderBytes);
     if (block == nullptr)
         return false;
@@ -106,7 +110,32 @@ bool DecodeHeldWhole(CDSoundData* record)
     return true;
 }
 
-CHeldDecoder::CHeldDecoder(const CHeldSound& sound) : m_sound(sound), m_decoder() {}
+CHeldSound::~CHeldSound()
+{
+    if (m_reader != nullptr) {
+        WaitForSingleObject(m_reader, INFINITE);
+        CloseHandle(m_reader);
+    }
+    if (OggVorbis_File* opened = m_opened.exchange(nullptr)) {
+        ov_clear(opened);
+        delete opened;
+    }
+}
+
+DWORD CHeldSound::Shown(bool* all) const
+{
+    // Read first: once the read has ended, m_size is final.
+    *all = m_read.load(std::memory_order_acquire);
+    return *all ? m_size : m_shown.load(std::memory_order_acquire);
+}
+
+void CHeldSound::WaitForRead() const
+{
+    for (int tries = 0; !m_read.load(std::memory_order_acquire); ++tries)
+        Sleep(tries < 64 ? 0 : 1);
+}
+
+CHeldDecoder::CHeldDecoder(const CHeldSound& sound) : m_sound(sound) {}
 
 CHeldDecoder::~CHeldDecoder()
 {
@@ -116,7 +145,8 @@ CHeldDecoder::~CHeldDecoder()
 void CHeldDecoder::Close()
 {
     if (m_open)
-        ov_clear(&m_decoder);
+        ov_clear(m_decoder.get());
+    m_decoder.reset();
     m_open = false;
     m_ended = true;
 }
@@ -125,13 +155,27 @@ bool CHeldDecoder::Rewind()
 {
     Close();
     m_decoded = 0;
-    m_open = OpenOggOrigin({nullptr, m_sound.m_bytes.get(), m_sound.m_size}, &m_decoder);
-    if (!m_open)
+    bool all = false;
+    m_sound.Shown(&all);
+    if (!all) {
+        // The file is still being read: the load's decoder, or one that
+        // reads the bytes as they come, from the first.
+        m_decoder.reset(m_sound.m_opened.exchange(nullptr));
+        m_open = m_decoder != nullptr || OpenHeldStart(m_sound, m_decoder);
+    } else {
+        m_decoder.reset(new (std::nothrow) OggVorbis_File);
+        m_open = m_decoder != nullptr &&
+                 OpenOggOrigin({nullptr, m_sound.m_bytes.get(), m_sound.m_size}, m_decoder.get());
+        // Once it has opened a chained stream, the decoder stands in the
+        // last link: the load starts its decode from the first, and so
+        // does this.
+        if (m_open && ov_streams(m_decoder.get()) > 1)
+            ov_raw_seek(m_decoder.get(), 0);
+    }
+    if (!m_open) {
+        m_decoder.reset();
         return false;
-    // Once it has opened a chained stream, the decoder stands in the last
-    // link: the load starts its decode from the first, and so does this.
-    if (ov_streams(&m_decoder) > 1)
-        ov_raw_seek(&m_decoder, 0);
+    }
     m_ended = false;
     return true;
 }
@@ -145,7 +189,7 @@ int64_t CHeldDecoder::Read(BYTE* out, int64_t bytes)
     // decode, it goes on past a claim that undercounts, to the stream's end.
     const int64_t frame = m_sound.m_channels * 2;
     const int64_t asked = bytes / frame * frame;
-    const int64_t got = asked > 0 ? DecodeLinearly(&m_decoder, out, asked, m_sound.m_channels, m_sound.m_rate) : 0;
+    const int64_t got = asked > 0 ? DecodeLinearly(m_decoder.get(), out, asked, m_sound.m_channels, m_sound.m_rate) : 0;
     m_decoded += got;
     if (got < asked)
         m_ended = true;

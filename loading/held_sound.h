@@ -8,11 +8,13 @@
 #ifndef ORVANE_HELD_SOUND_H
 #define ORVANE_HELD_SOUND_H
 
+#include "file_state.h"
 #include "ogg_source.h"
 #include "sound_data.h"
 
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 
 // Sounds whose decode would take more than this are held compressed: 32 MiB,
@@ -28,11 +30,37 @@ void SetHeldBound(int64_t bytes);
 
 class CHeldSound {
 public:
+    CHeldSound() = default;
+    ~CHeldSound();  // waits for a read that goes on
+    CHeldSound(const CHeldSound&) = delete;
+    CHeldSound& operator=(const CHeldSound&) = delete;
+
+    // The bytes a decoder may read now, from the first; all sets whether
+    // they are all it is ever shown (m_size is then final).
+    DWORD Shown(bool* all) const;
+    // Waits for a read that goes on to end: m_size and m_capacity are then
+    // final.
+    void WaitForRead() const;
+
     std::unique_ptr<BYTE[]> m_bytes;  // the stream, as far as a decoder is shown it
+    // Final once the read has ended: the bytes shown, and the whole
+    // decode's block as sized before decoding (a claim that undercounts is
+    // decoded past).
     DWORD m_size = 0;
-    int64_t m_capacity = 0;  // the whole decode's block as sized before decoding (a claim that undercounts is decoded past)
+    int64_t m_capacity = 0;
     int64_t m_channels = 0;
     int64_t m_rate = 0;
+
+    // Held from a file's start alone (HoldFileStart): a thread of its own
+    // reads the rest into m_bytes, and publishes how far decoders may read,
+    // never past a cut before a link that reuses a serial number.
+    std::atomic<DWORD> m_shown{0};
+    std::atomic<bool> m_read{true};
+    HANDLE m_reader = nullptr;
+    // The load's decoder, opened over the start, which the first play's
+    // decoder takes instead of opening one; on the heap, as it points into
+    // itself.
+    mutable std::atomic<OggVorbis_File*> m_opened{nullptr};
 };
 
 // True while a held sound has not been decoded whole: it plays from rings.
@@ -55,8 +83,29 @@ inline bool HoldsDecodeOf(int64_t pcmBytes)
 bool HoldOggStream(OggVorbis_File* decoder, int64_t capacity, int64_t channels, int64_t rate,
                    CDSoundData* record);
 
+// Makes the record a held sound from the start of a long file alone, as
+// BeginFileDecode begins one: bytes is a block of the file's `size` bytes
+// holding its first `head`, in which no page but the first begins a stream,
+// and decoder, opened over them and not seekable, has read the headers. A
+// thread of its own reads the rest from file (which it closes), checking
+// that its state is still `state`: written or cut, the sound ends where it
+// was shown. The cut before a link that reuses a serial number is made
+// there too, and no decoder is ever shown the bytes past it. capacity,
+// channels and rate are those of the claim the file's last page makes.
+// Takes the file, the bytes and the decoder on success; false, with all
+// three the caller's, when out of memory.
+bool HoldFileStart(const char* path, FILE* file, const CFileState& state, std::unique_ptr<BYTE[]>& bytes,
+                   DWORD size, DWORD head, std::unique_ptr<OggVorbis_File>& decoder, int64_t capacity,
+                   int64_t channels, int64_t rate, CDSoundData* record);
+
+// Opens a decoder, not seekable, over the held sound's bytes as they are
+// read: a read past what is read so far waits for it. False when out of
+// memory or the stream cannot be opened.
+bool OpenHeldStart(const CHeldSound& sound, std::unique_ptr<OggVorbis_File>& decoder);
+
 // The most PCM bytes a held sound's decode gives: what a whole decode's
-// block would hold. 0 for any other record.
+// block would hold, once the sound is read (it waits for a read that goes
+// on). 0 for any other record.
 int64_t HeldCapacity(const CDSoundData* record);
 
 // Decodes a held sound whole into the record's block, for a device that
@@ -74,8 +123,9 @@ public:
     CHeldDecoder& operator=(const CHeldDecoder&) = delete;
 
     // From the sound's first byte again, on a decoder opened anew, as the
-    // load opens one. False when it cannot be opened (out of memory); Read
-    // then gives nothing.
+    // load opens one; while the sound's bytes are still being read, on one
+    // that reads them as they come (the first takes the load's). False when
+    // it cannot be opened (out of memory); Read then gives nothing.
     bool Rewind();
     // Decodes up to `bytes` bytes into out, in whole frames, and fewer
     // only at the sound's end, after which it gives 0 until rewound.
@@ -85,7 +135,7 @@ private:
     void Close();
 
     const CHeldSound& m_sound;
-    OggVorbis_File m_decoder;
+    std::unique_ptr<OggVorbis_File> m_decoder;
     bool m_open = false;
     bool m_ended = true;
     int64_t m_decoded = 0;

@@ -103,11 +103,16 @@ int64_t MostFrames(const OggOrigin& origin, OggVorbis_File* decoder, int64_t cha
 
 }  // namespace
 
+bool TrustedClaim(int64_t claimed, int64_t compressedBytes)
+{
+    return claimed <= std::max(kSmallestTrustedClaim, compressedBytes * kTrustedExpansion);
+}
+
 int64_t BlockCapacity(const OggOrigin& origin, OggVorbis_File* decoder, int64_t frames, int64_t channels,
                       int64_t rate, int64_t compressedBytes)
 {
     const int64_t claimed = frames * channels * 2;
-    if (claimed <= std::max(kSmallestTrustedClaim, compressedBytes * kTrustedExpansion))
+    if (TrustedClaim(claimed, compressedBytes))
         return claimed;
     const int64_t most = MostFrames(origin, decoder, channels, rate);
     return std::min(frames, std::max<int64_t>(most, 0)) * channels * 2;

@@ -8,6 +8,10 @@
 
 #include <stdint.h>
 
+// True when a claim of `claimed` PCM bytes from compressedBytes is trusted
+// with its block, as it stands: no pass over the stream's packets checks it.
+bool TrustedClaim(int64_t claimed, int64_t compressedBytes);
+
 // The PCM bytes to make room for, for a stream at origin, opened in
 // decoder, that claims `frames` frames of the given format and holds
 // compressedBytes: the claim itself when it is trusted, else what the

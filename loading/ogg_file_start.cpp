@@ -94,10 +94,22 @@ bool BeginFileDecode(const char* path, CDSoundData* record)
     // Only a trusted claim is given its block outright: the untrusted have
     // their packets counted, a whole-file pass, before the play.
     const int64_t claimed = fits ? frames * channels * 2 : 0;
+    // A sound above the held bound is held compressed, never given a block
+    // of its whole decode: its bytes are read on by a thread of their own.
+    if (claimed > 0 && HoldsDecodeOf(claimed)) {
+        std::unique_ptr<BYTE[]> bytes(TrustedClaim(claimed, size) ? new (std::nothrow) BYTE[size_t(size)] : nullptr);
+        if (bytes != nullptr)
+            memcpy(bytes.get(), job->m_head.get(), size_t(kHeadBytes));
+        if (bytes != nullptr && HoldFileStart(path, job->m_unread, job->m_file, bytes, DWORD(size), DWORD(kHeadBytes),
+                                              decoder, claimed, channels, rate, record)) {
+            job->m_unread = nullptr;  // the reading thread's now
+            return true;
+        }
+        ov_clear(decoder.get());
+        return false;
+    }
     BYTE* block = nullptr;
-    // A sound above the held bound is held compressed, on the whole load's
-    // way: never given a block of its whole decode.
-    if (segments > 1 && claimed > 0 && !HoldsDecodeOf(claimed) &&
+    if (segments > 1 && claimed > 0 &&
         BlockCapacity({path, nullptr, 0}, decoder.get(), frames, channels, rate, size) == claimed)
         block = NewDecodedBlock(claimed);
     if (block == nullptr) {

@@ -29,13 +29,13 @@ echo "== tests (sanitized)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   scripts/run-tests.sh build/sanitize -j"$jobs"
 
-echo "== the parallel decoder, the first play of a long sound and held sounds' plays under ThreadSanitizer in build/tsan"
+echo "== the parallel decoder, the first play of a long sound and held sounds' reads and plays under ThreadSanitizer in build/tsan"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON -DORVANE_TESTS=ON >/dev/null
 cmake --build build/tsan -j"$jobs" --target orvane_ogg_tests make_ogg_fixtures make_wave_fixtures system_decode
 # The offline device needs no audio system: without one loaded, only our
 # threads and OpenAL Soft's own run.
 ALSOFT_DRIVERS=null TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
-  scripts/run-tests.sh build/tsan -j"$jobs" -R 'ParallelDecode|FirstPlay|HeldPlay|make_ogg_fixtures'
+  scripts/run-tests.sh build/tsan -j"$jobs" -R 'ParallelDecode|FirstPlay|HeldPlay|HeldSound|make_ogg_fixtures'
 
 scripts/test-windows.sh
 

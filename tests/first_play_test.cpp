@@ -5,6 +5,7 @@
 #include "loading/ogg_job.h"
 #include "loading/ogg_segments.h"
 #include "platform/loopback_device.h"
+#include "support/file_rewrites.h"
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
 #include "support/ogg_forge.h"
@@ -126,18 +127,6 @@ TEST(FirstPlayLoad, TheFileMayGoOrBeReplacedOnceTheLoadReturns)
     }
 }
 
-// What the file becomes just as the decode that goes on comes to read it.
-Bytes g_rewritten;
-
-void WriteOverInPlace(const char* path)
-{
-    // As cp does: the same file, cut to nothing and written again.
-    FILE* file = fopen(path, "wb");
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(fwrite(g_rewritten.data(), 1, g_rewritten.size(), file), g_rewritten.size());
-    fclose(file);
-}
-
 // A file written over in place or cut after the load returned, before the
 // decode that goes on read it, is no longer the file whose start was heard:
 // the sound is that start, never one file's start and another's rest.
@@ -146,16 +135,7 @@ TEST(FirstPlayLoad, AFileWrittenOverOrCutOnceTheLoadReturnsIsNotSpliced)
     const Bytes clean = ReadAll(Fixture("long10s.ogg"));
     // Read whole before the play, and begun from its start and last page.
     for (const Bytes& sound : {clean, LongerStream(clean, 4)}) {
-        Bytes sameSize = sound;
-        EditGranules(sameSize, [](int64_t g, size_t, size_t) { return g + 1; });
-        const struct {
-            const char* what;
-            Bytes becomes;
-        } cases[] = {
-            {"written over by another sound", ReadAll(Fixture("loop1024.ogg"))},
-            {"written over by as many bytes", sameSize},
-            {"cut to its first half", Bytes(sound.begin(), sound.begin() + long(sound.size() / 2))},
-        };
+        const std::vector<CRewrite> cases = RewritesOf(sound);
         TempDir dir;
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(sound.size()) + " bytes");
@@ -163,7 +143,7 @@ TEST(FirstPlayLoad, AFileWrittenOverOrCutOnceTheLoadReturnsIsNotSpliced)
             CDSoundData whole;
             ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
             g_rewritten = c.becomes;
-            g_beforeDecodeReads = WriteOverInPlace;
+            g_beforeDecodeReads = WriteOverAsRewritten;
             CDSoundData begun;
             ASSERT_TRUE(LoadSoundFile(path.c_str(), &begun, true));
             ASSERT_NE(begun.m_job, nullptr);

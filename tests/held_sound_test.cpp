@@ -4,7 +4,9 @@
 // answer for answer, what it renders with the sound decoded whole.
 #include "loading/decode_job.h"
 #include "loading/held_sound.h"
+#include "loading/ogg_job.h"
 #include "loading/ogg_routes.h"
+#include "support/file_rewrites.h"
 #include "support/loopback_engine.h"
 #include "support/ogg_fixtures.h"
 #include "support/ogg_forge.h"
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -127,6 +130,112 @@ TEST(HeldSound, ALongFileAboveTheBoundIsHeldOnTheFirstPlaysRoute)
     EXPECT_EQ(ReadHeld(held, {1 << 20}), Bytes(whole.m_pcm, whole.m_pcm + whole.m_pcmSize));
 }
 
+// The thread that reads a held file's rest is held until let go, so that
+// decoders meet bytes that are not read yet; g_readsBefore notes what the
+// load had read of files by then.
+std::atomic<bool> g_readHeld{false};
+int64_t g_readsBefore = 0;
+
+void HoldRead(const char*)
+{
+    g_readsBefore = OggFileBytesRead();
+    while (g_readHeld.load())
+        Sleep(1);
+}
+
+// Lets the read go after a while, from a thread of its own.
+std::thread LetReadGoSoon()
+{
+    return std::thread([] {
+        Sleep(20);
+        g_readHeld = false;
+    });
+}
+
+// Long files whose first play reads their start and last page alone: one
+// link; two links, then one reusing the first's serial number; a file joined
+// after itself. The load returns having read no more of them than that, a
+// decoder waits for the bytes still being read, and every decoder gives, and
+// the record ends holding, what the whole load holds.
+TEST(HeldSound, AFileHeldFromItsStartIsReadOnAsItsFirstPlayDecodes)
+{
+    const Bytes clean = ReadAll(Fixture("long10s.ogg"));
+    const Bytes longer = LongerStream(clean, 4);
+    const Bytes other = LongerStream(clean, 1, 0x5e1f);
+    Bytes chained = longer;
+    chained.insert(chained.end(), other.begin(), other.end());
+    chained.insert(chained.end(), longer.begin(), longer.end());
+    Bytes joined = longer;
+    joined.insert(joined.end(), longer.begin(), longer.end());
+    TempDir dir;
+    const CHeldBound bound(1);
+    g_beforeDecodeReads = HoldRead;
+    const Bytes* const streams[] = {&longer, &chained, &joined};
+    for (const Bytes* stream : streams) {
+        SCOPED_TRACE(stream->size());
+        const std::string path = dir.Write("sound.ogg", *stream);
+        CDSoundData whole;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+        ASSERT_NE(whole.m_held, nullptr) << "held by the whole load too";
+        const Bytes expected = ReadHeld(whole, {1 << 20});
+        {
+            g_readHeld = true;
+            CDSoundData destroyed;
+            ASSERT_TRUE(LoadSoundFile(path.c_str(), &destroyed, true));
+            std::thread letGo = LetReadGoSoon();
+            letGo.join();  // the record waits for the read it began
+        }
+        g_readHeld = true;
+        const int64_t before = OggFileBytesRead();
+        CDSoundData held;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &held, true));
+        ASSERT_NE(held.m_held, nullptr);
+        EXPECT_EQ(held.m_job, nullptr);
+        bool all = true;
+        EXPECT_LT(held.m_held->Shown(&all), 32u << 10);
+        EXPECT_FALSE(all);
+        std::thread letGo = LetReadGoSoon();
+        EXPECT_EQ(ReadHeld(held, {1 << 20}), expected) << "read as the bytes come";
+        letGo.join();
+        EXPECT_LE(g_readsBefore - before, 48 << 10);
+        held.m_held->WaitForRead();
+        ASSERT_EQ(held.m_held->m_size, whole.m_held->m_size);
+        EXPECT_EQ(memcmp(held.m_held->m_bytes.get(), whole.m_held->m_bytes.get(), whole.m_held->m_size), 0);
+        EXPECT_EQ(HeldCapacity(&held), HeldCapacity(&whole));
+        EXPECT_EQ(ReadHeld(held, {3, 1025, 16384, 1}), expected) << "once read";
+    }
+    g_beforeDecodeReads = nullptr;
+}
+
+// A held file written over or cut once its load returned is no longer the
+// file whose start its first play decoded: the sound ends where its bytes
+// were shown, never one file's start and another's rest.
+TEST(HeldSound, AFileWrittenOverOrCutAfterItsLoadIsNotSpliced)
+{
+    const Bytes sound = LongerStream(ReadAll(Fixture("long10s.ogg")), 4);
+    const std::vector<CRewrite> cases = RewritesOf(sound);
+    TempDir dir;
+    const CHeldBound bound(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Write("sound.ogg", sound);
+        CDSoundData whole;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
+        const Bytes expected = ReadHeld(whole, {1 << 20});
+        g_rewritten = c.becomes;
+        g_beforeDecodeReads = WriteOverAsRewritten;
+        CDSoundData held;
+        ASSERT_TRUE(LoadSoundFile(path.c_str(), &held, true));
+        const Bytes heard = ReadHeld(held, {1 << 20});
+        held.m_held->WaitForRead();
+        g_beforeDecodeReads = nullptr;
+        ASSERT_GT(heard.size(), 0u);
+        ASSERT_LT(heard.size(), expected.size());
+        EXPECT_TRUE(std::equal(heard.begin(), heard.end(), expected.begin()));
+        EXPECT_EQ(ReadHeld(held, {1 << 20}), heard) << "every later play too";
+    }
+}
+
 // The bound is on the decoded size: a sound of exactly the bound is decoded
 // whole, one byte longer is held.
 TEST(HeldSound, HeldOnlyAboveTheBound)
@@ -205,14 +314,24 @@ protected:
 
 TEST_P(HeldPlay, RendersWhatTheWholeSoundRenders)
 {
-    for (const char* name : {"long10s.ogg", "mono6s.ogg", "damaged.ogg", "same-serial.ogg"}) {
+    // The long one's first play begins from its start, the rest still
+    // being read as the play's decoder comes to it.
+    const std::string names[] = {"long10s.ogg", "mono6s.ogg", "damaged.ogg", "same-serial.ogg", "long10s.ogg x4"};
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const std::string path = m_dir.Write("sound.ogg", ReadAll(Fixture(name)));
+        const bool longer = name == names[4];
+        const Bytes stream = ReadAll(Fixture(name.substr(0, name.find(' '))));
+        const std::string path = m_dir.Write("sound.ogg", longer ? LongerStream(stream, 4) : stream);
         std::vector<bool> heldPlaying;
         std::vector<float> held;
         {
             const CHeldBound bound(1);
+            g_readHeld = longer;
+            g_beforeDecodeReads = HoldRead;
+            std::thread letGo = LetReadGoSoon();
             held = RenderSteps(m_engine, path, heldPlaying);
+            letGo.join();
+            g_beforeDecodeReads = nullptr;
             ASSERT_EQ(m_engine->m_sounds.GetSize(), 1);
             EXPECT_NE(m_engine->m_sounds.GetAt(0)->m_held, nullptr);
         }
