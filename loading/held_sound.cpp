@@ -97,14 +97,19 @@ bool DecodeHeldWhole(CDSoundData* record)
     BYTE* block = NewSoundBlock(size_t(held.m_capacity) + kDecodedHeaderBytes);
     if (block == nullptr)
         return false;
+    CDSoundData whole;  // until it is the record's
+    AdoptDecodedBlock(&whole, block, WORD(held.m_channels), DWORD(held.m_rate));
     CHeldDecoder decoder(held);
-    const int64_t written = decoder.Rewind() ? decoder.Read(block + kDecodedHeaderBytes, held.m_capacity) : 0;
-    if (written == 0) {
-        DeleteSoundBlock(block);
+    int64_t written = decoder.Rewind() ? decoder.Read(whole.m_pcm, held.m_capacity) : 0;
+    // A claim that undercounts: on to the stream's end, as the whole load.
+    COggTail tail;
+    if (written == held.m_capacity)
+        written = decoder.ReadTail(tail, written) ? tail.AppendTo(&whole, written) : -1;
+    if (written <= 0)
         return false;
-    }
     DeleteSoundBlock(record->m_block);
-    AdoptDecodedBlock(record, block, WORD(held.m_channels), DWORD(held.m_rate));
+    AdoptDecodedBlock(record, whole.m_block, WORD(held.m_channels), DWORD(held.m_rate));
+    whole.m_block = nullptr;  // the record's now
     // The held bytes stay: rings that play them may read them still.
     record->m_pcmSize = DWORD(written);
     return true;
@@ -194,4 +199,12 @@ int64_t CHeldDecoder::Read(BYTE* out, int64_t bytes)
     if (got < asked)
         m_ended = true;
     return got;
+}
+
+bool CHeldDecoder::ReadTail(COggTail& tail, int64_t kept)
+{
+    if (m_ended)
+        return true;
+    m_ended = true;
+    return tail.Decode(m_decoder.get(), m_sound.m_channels, m_sound.m_rate, kept);
 }

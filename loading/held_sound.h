@@ -10,6 +10,7 @@
 
 #include "file_state.h"
 #include "ogg_source.h"
+#include "ogg_tail.h"
 #include "sound_data.h"
 
 #include <stdint.h>
@@ -130,6 +131,10 @@ public:
     // Decodes up to `bytes` bytes into out, in whole frames, and fewer
     // only at the sound's end, after which it gives 0 until rewound.
     int64_t Read(BYTE* out, int64_t bytes);
+    // Decodes the rest, past the `kept` bytes read, into tail as the whole
+    // load decodes past its block; it then gives nothing until rewound.
+    // False when out of memory, with what was decoded until then kept.
+    bool ReadTail(COggTail& tail, int64_t kept);
 
 private:
     void Close();

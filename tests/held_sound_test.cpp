@@ -109,7 +109,11 @@ TEST(HeldSound, DecodesPastAClaimThatUndercountsAsTheWholeLoad)
     ASSERT_TRUE(DecodeOggMemory(stream.data(), DWORD(stream.size()), 0, &held));
     ASSERT_NE(held.m_held, nullptr);
     ASSERT_GT(int64_t(whole.m_pcmSize), HeldCapacity(&held)) << "a tail past the claim";
-    EXPECT_EQ(ReadHeld(held, {1 << 20}), Bytes(whole.m_pcm, whole.m_pcm + whole.m_pcmSize));
+    const Bytes expected(whole.m_pcm, whole.m_pcm + whole.m_pcmSize);
+    EXPECT_EQ(ReadHeld(held, {1 << 20}), expected);
+    // Decoded whole for a device that makes no ring, it grows past the claim too.
+    ASSERT_TRUE(DecodeHeldWhole(&held));
+    EXPECT_EQ(Bytes(held.m_pcm, held.m_pcm + held.m_pcmSize), expected);
 }
 
 // A long file whose first play would begin from its start and last page is
