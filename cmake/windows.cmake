@@ -97,6 +97,8 @@ install(FILES packaging/examples/play_click.cpp packaging/examples/play_click.rc
   ${CMAKE_BINARY_DIR}/examples/CMakeLists.txt ${CMAKE_BINARY_DIR}/examples/click.wav DESTINATION examples)
 configure_file(packaging/README-Windows.txt.in ${CMAKE_BINARY_DIR}/README-Windows.txt @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/README-Windows.txt README.md CHANGELOG.md DESTINATION .)
+# The README points into docs/: its pages come along.
+install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
 include(${CMAKE_CURRENT_LIST_DIR}/notices.cmake)
 
 # The plays a game waits for, timed on the system's DirectSound

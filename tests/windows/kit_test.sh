@@ -41,6 +41,10 @@ expected=(CHANGELOG.md README.md README-Windows.txt SHA256SUMS bin/orvane.dll de
   licenses/SOURCE.txt licenses/libvorbisidec-COPYING licenses/libogg-COPYING licenses/libsndfile-COPYING
   licenses/libsndfile-copyright licenses/libsndfile-ALAC-LICENSE licenses/libsndfile-GSM610-COPYRIGHT
   licenses/libsndfile-G72x-README licenses/gcc-runtime-copyright licenses/mingw-w64-runtime-copyright)
+# Every page the README points to comes along.
+mapfile -t pages < <(grep -o 'docs/[a-z_-]*\.md' "$source/README.md" | sort -u)
+[ "${#pages[@]}" -gt 0 ] || fail "the README names no page in docs/"
+expected+=("${pages[@]}")
 for file in "${expected[@]}"; do
   grep -qxF "$name/$file" <<<"$listed" || fail "$file is not in $name.zip"
 done
