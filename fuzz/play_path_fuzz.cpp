@@ -2,7 +2,8 @@
 // mixing, on an engine over the loopback device, for a sound named by a file
 // and by a resource. One engine serves a run of inputs, each under names of
 // its own, then is released, so that its cache stays small and Release is
-// exercised too. Each input waits for the decodes it began.
+// exercised too. Each input waits for the decodes it began. Odd-sized inputs
+// are held compressed, as long sounds are.
 #include "engine/orvane.h"
 #include "loading/decode_job.h"
 #include "loading/held_sound.h"
@@ -56,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HMODULE module = OrvaneCreateMemoryModule();
     OrvaneAddModuleResource(module, name.c_str(), "OGG", data, size);
     const bool loop = size > 0 && (data[0] & 1) != 0;
+    // Every other input's Ogg sounds are held compressed, whatever their
+    // length: the held routes see the same inputs as the whole load.
+    SetHeldBound(size % 2);
     engine->PlayEffectFile(path.c_str(), loop);
     engine->PlayBackgroundResource(module, name.c_str(), "OGG", !loop);
     engine->PlayEffectResource(module, name.c_str(), "OGG", loop);
