@@ -31,7 +31,11 @@ int main(int argc, char** argv)
         std::vector<uint8_t> ogg = EncodeOgg(2, kSceneRate, long(sound.frames), tone, serial++, 0.5f);
         if (sound.claimed != 0)
             ogg = WithFalseTotal(ogg, sound.claimed);
-        ogg.resize(ogg.size() + sound.trailingBytes, 0);
+        // Before its last page, which a first play reads from the file's end.
+        size_t last = ogg.size() >= 4 ? ogg.size() - 4 : 0;
+        while (last > 0 && !(ogg[last] == 'O' && ogg[last + 1] == 'g' && ogg[last + 2] == 'g' && ogg[last + 3] == 'S'))
+            --last;
+        ogg.insert(ogg.begin() + long(last), sound.paddingBytes, 0);
         const std::string path = std::string(argv[1]) + "/" + sound.name;
         if (ogg.empty() || !WriteFileBytes(path, ogg)) {
             fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());

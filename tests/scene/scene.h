@@ -72,13 +72,13 @@ inline std::vector<SceneSound> SceneSounds()
 // add in step: two plays at different volumes out of step would cancel in
 // places, where a relative tolerance means nothing.
 // A sound may claim, in its last page, more frames than it holds, and have
-// bytes that are no page after its last one (zeros, as a file padded to its
-// allocation has).
+// bytes that are no page before its last one (zeros, as a tool that
+// reserves room for tags might leave).
 struct SceneOgg {
     const char* name;
     uint32_t frames;
     uint64_t claimed;  // 0: what it holds
-    size_t trailingBytes;
+    size_t paddingBytes;
 };
 
 inline std::vector<SceneOgg> SceneOggs()
@@ -88,7 +88,7 @@ inline std::vector<SceneOgg> SceneOggs()
         {"short.ogg", 66150, 0, 0},   // 1.5 s, played to its end
         // 2.5 s that claim 34 MB of PCM, which its 300 KB of padding
         // vouch for: the loader holds it compressed and decodes it as it
-        // plays. (Its claim takes its end trimming away: it decodes to the
+        // plays, its first play from the file's start and last page. (Its claim takes its end trimming away: it decodes to the
         // end of its last block, off the periods.)
         {"held.ogg", 110250, 8500000, 300000},
     };
