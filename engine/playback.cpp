@@ -107,9 +107,12 @@ void COrvane::PlayEffect(CDSoundData* sound, bool loop)
     CFeedHold hold(m_feedLock);
     CDeviceCalls calls(m_deviceBatch);
     // The first channel that is not playing; channel 0 when all ten are.
+    // Where the device tells until when a buffer plays, a channel played
+    // before that is not asked.
+    const uint64_t now = m_playBounds != nullptr ? m_playBounds->Now() : CDSoundBuffer::kTimeUnknown;
     CDSoundBuffer* channel = nullptr;
     for (CDSoundBuffer& candidate : m_effectChannels) {
-        if (!candidate.IsPlaying()) {
+        if (!candidate.IsPlaying(now)) {
             channel = &candidate;
             break;
         }
@@ -119,8 +122,8 @@ void COrvane::PlayEffect(CDSoundData* sound, bool loop)
         channel->StopPlaying();
     }
     Load(*channel, sound);
-    if (channel->m_buffer != nullptr)
-        channel->Play(loop, m_effectVolume);
+    if (channel->m_buffer != nullptr && channel->Play(loop, m_effectVolume) && m_playBounds != nullptr)
+        channel->m_playsUntil = m_playBounds->PlaysUntil(channel->m_buffer);
 }
 
 void COrvane::PlayBackground(CDSoundData* sound, bool loop)

@@ -40,6 +40,7 @@ void CDSoundBuffer::Empty()
     m_sound = nullptr;
     m_stream.reset();
     m_waiting = false;
+    m_playsUntil = 0;
 }
 
 bool CDSoundBuffer::Create(IDirectSound* device, WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
@@ -153,6 +154,7 @@ bool CDSoundBuffer::Play(bool loop, LONG volume)
     if (m_buffer == nullptr)
         return false;
     m_waiting = false;
+    m_playsUntil = 0;
     if (m_stream != nullptr) {
         // A ring always loops; the sound's own end is the stream's to find.
         m_buffer->Stop();
@@ -185,6 +187,7 @@ bool CDSoundBuffer::SetVolume(LONG volume)
 bool CDSoundBuffer::Stop()
 {
     m_waiting = false;
+    m_playsUntil = 0;
     if (m_buffer == nullptr)
         return true;
     DWORD status = 0;
@@ -200,13 +203,14 @@ bool CDSoundBuffer::Stop()
 bool CDSoundBuffer::StopPlaying()
 {
     m_waiting = false;  // a ring waiting for its start counts as playing
+    m_playsUntil = 0;
     return m_buffer == nullptr || SUCCEEDED(m_buffer->Stop());
 }
 
-bool CDSoundBuffer::IsPlaying()
+bool CDSoundBuffer::IsPlaying(uint64_t now)
 {
     DWORD status = 0;
-    if (m_waiting)
+    if (m_waiting || m_playsUntil > now)
         return true;
     if (m_buffer == nullptr || FAILED(m_buffer->GetStatus(&status)))
         return false;
