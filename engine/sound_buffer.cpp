@@ -41,6 +41,7 @@ void CDSoundBuffer::Empty()
     m_stream.reset();
     m_waiting = false;
     m_playsUntil = 0;
+    m_seenUnlost = false;
 }
 
 bool CDSoundBuffer::Create(IDirectSound* device, WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
@@ -102,7 +103,9 @@ bool CDSoundBuffer::Duplicate(IDirectSound* device, CDSoundBuffer& holder, WAVEF
 
 bool CDSoundBuffer::Keep(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
 {
-    return m_buffer != nullptr && m_stream == nullptr && RefillIfLost(format, pcm, pcmSize);
+    const bool unlost = m_seenUnlost;
+    m_seenUnlost = false;
+    return m_buffer != nullptr && m_stream == nullptr && (unlost || RefillIfLost(format, pcm, pcmSize));
 }
 
 bool CDSoundBuffer::RefillIfLost(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
@@ -210,10 +213,12 @@ bool CDSoundBuffer::StopPlaying()
 bool CDSoundBuffer::IsPlaying(uint64_t now)
 {
     DWORD status = 0;
-    if (m_waiting || m_playsUntil > now)
+    m_seenUnlost = !m_waiting && m_playsUntil > now;
+    if (m_waiting || m_seenUnlost)
         return true;
     if (m_buffer == nullptr || FAILED(m_buffer->GetStatus(&status)))
         return false;
+    m_seenUnlost = (status & DSBSTATUS_BUFFERLOST) == 0;
     if ((status & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING)) == 0)
         return false;
     return m_stream == nullptr || !m_stream->Ended(m_buffer);

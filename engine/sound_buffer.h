@@ -79,6 +79,11 @@ public:
     uint64_t m_playsUntil = 0;
 
 private:
+    // IsPlaying's last answer came from a status, or the device's bound,
+    // that told the memory was not lost: Keep, which follows it in the same
+    // play, asks no status again.
+    bool m_seenUnlost = false;
+
     // Refills the buffer when the device reports its memory lost; false
     // when that refill fails.
     bool RefillIfLost(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize);
