@@ -210,12 +210,9 @@ bool CDSoundBuffer::StopPlaying()
     return m_buffer == nullptr || SUCCEEDED(m_buffer->Stop());
 }
 
-bool CDSoundBuffer::IsPlaying(uint64_t now)
+bool CDSoundBuffer::AskPlaying()
 {
     DWORD status = 0;
-    m_seenUnlost = !m_waiting && m_playsUntil > now;
-    if (m_waiting || m_seenUnlost)
-        return true;
     if (m_buffer == nullptr || FAILED(m_buffer->GetStatus(&status)))
         return false;
     m_seenUnlost = (status & DSBSTATUS_BUFFERLOST) == 0;

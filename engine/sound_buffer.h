@@ -61,8 +61,13 @@ public:
     bool StopPlaying();
     // At the device's time now (IPlayBounds), a buffer played before
     // m_playsUntil is playing without its status asked; kTimeUnknown asks.
+    // Inline: the search of ten busy channels is mostly this test.
     static constexpr uint64_t kTimeUnknown = UINT64_MAX;
-    bool IsPlaying(uint64_t now = kTimeUnknown);
+    bool IsPlaying(uint64_t now = kTimeUnknown)
+    {
+        m_seenUnlost = m_playsUntil > now;  // a ring has no bound
+        return m_seenUnlost || m_waiting || AskPlaying();
+    }
 
     IDirectSoundBuffer* m_buffer;
     // The sound the buffer holds, set by the engine; null when not known,
@@ -83,6 +88,10 @@ private:
     // that told the memory was not lost: Keep, which follows it in the same
     // play, asks no status again.
     bool m_seenUnlost = false;
+
+    // IsPlaying's status: the buffer's, and for a ring whether its sound
+    // has ended.
+    bool AskPlaying();
 
     // Refills the buffer when the device reports its memory lost; false
     // when that refill fails.
