@@ -129,7 +129,7 @@ bool CDSoundBuffer::Stream(IDirectSound* device, CDSoundData* sound)
         m_buffer = nullptr;
         return false;
     }
-    m_stream.reset(new (std::nothrow) CSoundStream(sound, ringBytes, SilenceOf(sound->m_format)));
+    m_stream.reset(new (std::nothrow) CSoundStream(sound, m_buffer, ringBytes, SilenceOf(sound->m_format)));
     if (m_stream == nullptr || !m_stream->Ready()) {
         Empty();
         return false;
