@@ -198,9 +198,7 @@ bool CDSoundBuffer::Stop()
         m_buffer->Stop();
         return true;
     }
-    if ((status & DSBSTATUS_PLAYING) == 0)
-        return true;
-    return StopPlaying();
+    return (status & DSBSTATUS_PLAYING) == 0 || SUCCEEDED(m_buffer->Stop());
 }
 
 bool CDSoundBuffer::StopPlaying()
