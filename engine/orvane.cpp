@@ -6,6 +6,7 @@ COrvane::COrvane()
       m_backgroundVolume(-10),
       m_directSound(nullptr),
       m_deviceBatch(nullptr),
+      m_playBounds(nullptr),
       m_feeder(nullptr),
       m_feederRuns(false),
       m_feederQuits(false)
@@ -52,6 +53,9 @@ bool COrvane::Initialize(HWND window)
         void* batch = nullptr;
         if (SUCCEEDED(m_directSound->QueryInterface(kDeviceBatchId, &batch)))
             m_deviceBatch = static_cast<IDeviceBatch*>(batch);
+        void* bounds = nullptr;
+        if (SUCCEEDED(m_directSound->QueryInterface(kPlayBoundsId, &bounds)))
+            m_playBounds = static_cast<IPlayBounds*>(bounds);
         return true;
     }
     m_directSound->Release();
@@ -83,6 +87,10 @@ void COrvane::ReleaseAll()
     if (m_deviceBatch != nullptr) {
         m_deviceBatch->Release();
         m_deviceBatch = nullptr;
+    }
+    if (m_playBounds != nullptr) {
+        m_playBounds->Release();
+        m_playBounds = nullptr;
     }
     if (m_directSound != nullptr) {
         m_directSound->Release();

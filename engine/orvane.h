@@ -6,6 +6,7 @@
 #include "../cache/array_template.h"
 #include "../loading/sound_data.h"
 #include "../platform/device_batch.h"
+#include "../platform/play_bounds.h"
 #include "IOrvane.h"
 #include "sound_buffer.h"
 #include "sound_stream.h"
@@ -65,6 +66,7 @@ public:
     LONG m_backgroundVolume;
     IDirectSound* m_directSound;
     IDeviceBatch* m_deviceBatch;  // the device's, where it offers one
+    IPlayBounds* m_playBounds;    // likewise
     CDSoundBuffer m_effectChannels[kEffectChannels];
     CDSoundBuffer m_backgroundChannel;
     CArrayTemplate<CDSoundData*, CDSoundData* const&> m_sounds;

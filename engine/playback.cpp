@@ -56,26 +56,29 @@ CDSoundData* COrvane::FindResourceSound(HMODULE module, const char* name, const 
 
 void COrvane::Load(CDSoundBuffer& channel, CDSoundData* sound)
 {
+    // A ring fed by the feeding thread; false, with the channel empty, where
+    // the device makes no ring or no thread is to be had.
+    auto streamed = [&] {
+        if (channel.Stream(m_directSound, sound) && StartFeeder())
+            return true;
+        channel.Empty();
+        return false;
+    };
     // A sound held compressed, or too long for one device buffer, plays
     // from a ring on every play. A device that makes no ring plays a held
     // sound that fits one buffer from the sound decoded whole, as it would
     // have been below the bound.
     if (PlaysFromRings(sound) || sound->m_pcmSize > DSBSIZE_MAX) {
-        if (channel.Stream(m_directSound, sound) && StartFeeder())
-            return;
-        channel.Empty();
-        if (!PlaysFromRings(sound) || HeldCapacity(sound) > DSBSIZE_MAX || !DecodeHeldWhole(sound))
+        if (streamed() || !PlaysFromRings(sound) || HeldCapacity(sound) > DSBSIZE_MAX || !DecodeHeldWhole(sound))
             return;
     }
-    // A sound whose decode goes on is heard at once from a ring, which the
-    // feeding thread writes; where the device makes no ring or no thread is
-    // to be had, once its decode is done. Its end is waited for with the
-    // lock let go between looks, so that other rings are fed meanwhile; a
-    // ring's feed may end the decode (FinishDecode), only ever under the lock.
+    // A sound whose decode goes on is heard at once from a ring; without
+    // one, once its decode is done. Its end is waited for with the lock let
+    // go between looks, so that other rings are fed meanwhile; a ring's
+    // feed may end the decode (FinishDecode), only ever under the lock.
     if (!DecodeDone(sound)) {
-        if (channel.Stream(m_directSound, sound) && StartFeeder())
+        if (streamed())
             return;
-        channel.Empty();
         if (m_deviceBatch != nullptr)
             m_deviceBatch->Flush();  // what was stopped is not heard meanwhile
         while (!DecodeDone(sound)) {
@@ -107,9 +110,12 @@ void COrvane::PlayEffect(CDSoundData* sound, bool loop)
     CFeedHold hold(m_feedLock);
     CDeviceCalls calls(m_deviceBatch);
     // The first channel that is not playing; channel 0 when all ten are.
+    // Where the device tells until when a buffer plays, a channel played
+    // before that is not asked.
+    const uint64_t now = m_playBounds != nullptr ? m_playBounds->Now() : CDSoundBuffer::kTimeUnknown;
     CDSoundBuffer* channel = nullptr;
     for (CDSoundBuffer& candidate : m_effectChannels) {
-        if (!candidate.IsPlaying()) {
+        if (!candidate.IsPlaying(now)) {
             channel = &candidate;
             break;
         }
@@ -119,8 +125,8 @@ void COrvane::PlayEffect(CDSoundData* sound, bool loop)
         channel->StopPlaying();
     }
     Load(*channel, sound);
-    if (channel->m_buffer != nullptr)
-        channel->Play(loop, m_effectVolume);
+    if (channel->m_buffer != nullptr && channel->Play(loop, m_effectVolume) && m_playBounds != nullptr)
+        channel->m_playsUntil = m_playBounds->PlaysUntil(channel->m_buffer);
 }
 
 void COrvane::PlayBackground(CDSoundData* sound, bool loop)

@@ -40,6 +40,8 @@ void CDSoundBuffer::Empty()
     m_sound = nullptr;
     m_stream.reset();
     m_waiting = false;
+    m_playsUntil = 0;
+    m_seenUnlost = false;
 }
 
 bool CDSoundBuffer::Create(IDirectSound* device, WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
@@ -101,7 +103,9 @@ bool CDSoundBuffer::Duplicate(IDirectSound* device, CDSoundBuffer& holder, WAVEF
 
 bool CDSoundBuffer::Keep(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
 {
-    return m_buffer != nullptr && m_stream == nullptr && RefillIfLost(format, pcm, pcmSize);
+    const bool unlost = m_seenUnlost;
+    m_seenUnlost = false;
+    return m_buffer != nullptr && m_stream == nullptr && (unlost || RefillIfLost(format, pcm, pcmSize));
 }
 
 bool CDSoundBuffer::RefillIfLost(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize)
@@ -125,7 +129,7 @@ bool CDSoundBuffer::Stream(IDirectSound* device, CDSoundData* sound)
         m_buffer = nullptr;
         return false;
     }
-    m_stream.reset(new (std::nothrow) CSoundStream(sound, ringBytes, SilenceOf(sound->m_format)));
+    m_stream.reset(new (std::nothrow) CSoundStream(sound, m_buffer, ringBytes, SilenceOf(sound->m_format)));
     if (m_stream == nullptr || !m_stream->Ready()) {
         Empty();
         return false;
@@ -153,6 +157,7 @@ bool CDSoundBuffer::Play(bool loop, LONG volume)
     if (m_buffer == nullptr)
         return false;
     m_waiting = false;
+    m_playsUntil = 0;
     bool fedNow = true;  // a ring whose start the feeding thread writes waits for it
     if (m_stream != nullptr) {
         // A ring always loops; the sound's own end is the stream's to find.
@@ -187,6 +192,7 @@ bool CDSoundBuffer::SetVolume(LONG volume)
 bool CDSoundBuffer::Stop()
 {
     m_waiting = false;
+    m_playsUntil = 0;
     if (m_buffer == nullptr)
         return true;
     DWORD status = 0;
@@ -194,24 +200,22 @@ bool CDSoundBuffer::Stop()
         m_buffer->Stop();
         return true;
     }
-    if ((status & DSBSTATUS_PLAYING) == 0)
-        return true;
-    return StopPlaying();
+    return (status & DSBSTATUS_PLAYING) == 0 || SUCCEEDED(m_buffer->Stop());
 }
 
 bool CDSoundBuffer::StopPlaying()
 {
     m_waiting = false;  // a ring waiting for its start counts as playing
+    m_playsUntil = 0;
     return m_buffer == nullptr || SUCCEEDED(m_buffer->Stop());
 }
 
-bool CDSoundBuffer::IsPlaying()
+bool CDSoundBuffer::AskPlaying()
 {
     DWORD status = 0;
-    if (m_waiting)
-        return true;
     if (m_buffer == nullptr || FAILED(m_buffer->GetStatus(&status)))
         return false;
+    m_seenUnlost = (status & DSBSTATUS_BUFFERLOST) == 0;
     if ((status & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING)) == 0)
         return false;
     return m_stream == nullptr || !m_stream->Ended(m_buffer);

@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <dsound.h>
 
+#include <stdint.h>
+
 #include <memory>
 
 class CDSoundData;
@@ -57,7 +59,15 @@ public:
     bool Stop();
     // Stop for a buffer IsPlaying has just found playing: not asked again.
     bool StopPlaying();
-    bool IsPlaying();
+    // At the device's time now (IPlayBounds), a buffer played before
+    // m_playsUntil is playing without its status asked; kTimeUnknown asks.
+    // Inline: the search of ten busy channels is mostly this test.
+    static constexpr uint64_t kTimeUnknown = UINT64_MAX;
+    bool IsPlaying(uint64_t now = kTimeUnknown)
+    {
+        m_seenUnlost = m_playsUntil > now;  // a ring has no bound
+        return m_seenUnlost || m_waiting || AskPlaying();
+    }
 
     IDirectSoundBuffer* m_buffer;
     // The sound the buffer holds, set by the engine; null when not known,
@@ -68,8 +78,21 @@ public:
     // its first byte, until Feed has written that start, and playing as far
     // as IsPlaying and Stop tell, as a whole buffer would be.
     bool m_waiting = false;
+    // The device's time before which the buffer, as last played, plays for
+    // certain, where the device tells it (IPlayBounds); 0 otherwise, and
+    // after any call that changes its play.
+    uint64_t m_playsUntil = 0;
 
 private:
+    // IsPlaying's last answer came from a status, or the device's bound,
+    // that told the memory was not lost: Keep, which follows it in the same
+    // play, asks no status again.
+    bool m_seenUnlost = false;
+
+    // IsPlaying's status: the buffer's, and for a ring whether its sound
+    // has ended.
+    bool AskPlaying();
+
     // Refills the buffer when the device reports its memory lost; false
     // when that refill fails.
     bool RefillIfLost(WAVEFORMATEX* format, const BYTE* pcm, DWORD pcmSize);

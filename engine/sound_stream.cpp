@@ -23,14 +23,21 @@ bool Decoded(CDSoundData* record)
 
 }  // namespace
 
-CSoundStream::CSoundStream(CDSoundData* record, DWORD ringBytes, BYTE silence)
+CSoundStream::CSoundStream(CDSoundData* record, IDirectSoundBuffer* ring, DWORD ringBytes, BYTE silence)
     : m_record(record), m_ringBytes(ringBytes), m_silence(silence)
 {
+    void* clock = nullptr;
+    if (SUCCEEDED(ring->QueryInterface(kRingClockId, &clock)))
+        m_clock = static_cast<IRingClock*>(clock);
     if (record->m_held != nullptr)
         m_decoder.reset(new (std::nothrow) CRingDecoder(*record->m_held));
 }
 
-CSoundStream::~CSoundStream() = default;
+CSoundStream::~CSoundStream()
+{
+    if (m_clock != nullptr)
+        m_clock->Release();
+}
 
 bool CSoundStream::Ready() const
 {
@@ -65,26 +72,14 @@ void CSoundStream::Restart(bool loop)
         m_decoder->Restart(loop);
 }
 
-IRingClock* CSoundStream::Clock(IDirectSoundBuffer* ring)
-{
-    void* clock = nullptr;
-    if (FAILED(ring->QueryInterface(kRingClockId, &clock)))
-        return nullptr;
-    return static_cast<IRingClock*>(clock);
-}
-
 void CSoundStream::Advance(IDirectSoundBuffer* ring)
 {
     // A ring that counts its own frames loses no lap, however long this
     // thread was kept from running.
-    if (IRingClock* clock = Clock(ring)) {
-        uint64_t played = 0;
-        const bool counted = SUCCEEDED(clock->GetPlayedBytes(&played));
-        clock->Release();
-        if (counted) {
-            m_played = played;
-            return;
-        }
+    uint64_t played = 0;
+    if (m_clock != nullptr && SUCCEEDED(m_clock->GetPlayedBytes(&played))) {
+        m_played = played;
+        return;
     }
     DWORD play = 0;
     if (FAILED(ring->GetCurrentPosition(&play, nullptr)))
@@ -123,12 +118,10 @@ bool CSoundStream::Write(IDirectSoundBuffer* ring, const BYTE* pcm, DWORD bytes)
     return SUCCEEDED(ring->Unlock(first, firstBytes, second, secondBytes));
 }
 
-void CSoundStream::MarkWritten(IDirectSoundBuffer* ring, uint64_t end)
+void CSoundStream::MarkWritten(uint64_t end)
 {
-    if (IRingClock* clock = Clock(ring)) {
-        clock->SetWrittenEnd(end);
-        clock->Release();
-    }
+    if (m_clock != nullptr)
+        m_clock->SetWrittenEnd(end);
 }
 
 bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
@@ -184,7 +177,7 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
                     written = Write(ring, nullptr, DWORD(piece));
                     m_written += piece;
                 }
-                MarkWritten(ring, written ? m_written : kept);
+                MarkWritten(written ? m_written : kept);
                 m_written = kept;
                 return written;
             }
@@ -192,12 +185,12 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
             count = std::min(count, ready - m_written);
         }
         if (!Write(ring, from, DWORD(count))) {
-            MarkWritten(ring, m_written);
+            MarkWritten(m_written);
             return false;
         }
         m_written += count;
     }
-    MarkWritten(ring, m_written);
+    MarkWritten(m_written);
     return true;
 }
 

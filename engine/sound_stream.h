@@ -48,7 +48,8 @@ private:
 
 class CSoundStream {
 public:
-    CSoundStream(CDSoundData* record, DWORD ringBytes, BYTE silence);
+    // ring is the buffer the stream writes, for the stream's whole life.
+    CSoundStream(CDSoundData* record, IDirectSoundBuffer* ring, DWORD ringBytes, BYTE silence);
     virtual ~CSoundStream();
 
     // False when out of memory for what the ring is fed from.
@@ -80,18 +81,18 @@ public:
 private:
     // True once the sound's size is known, with it.
     bool Sized(uint64_t& size);
-    // The ring's own count of what it played, where the device keeps one;
-    // null otherwise. The caller releases it.
-    static IRingClock* Clock(IDirectSoundBuffer* ring);
     // Brings m_played up to the ring's cursor.
     void Advance(IDirectSoundBuffer* ring);
     // Tells a ring that keeps a count that it holds the sound up to end.
-    static void MarkWritten(IDirectSoundBuffer* ring, uint64_t end);
+    void MarkWritten(uint64_t end);
     // Writes bytes at stream position m_written: from the block at pcm, or
     // silence when pcm is null. False when the ring refuses.
     bool Write(IDirectSoundBuffer* ring, const BYTE* pcm, DWORD bytes);
 
     CDSoundData* m_record;
+    // The ring's own count of what it played, where the device keeps one;
+    // asked once, null otherwise.
+    IRingClock* m_clock = nullptr;
     DWORD m_ringBytes;
     BYTE m_silence;
     bool m_loop = false;

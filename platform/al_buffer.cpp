@@ -112,6 +112,13 @@ HRESULT CAlBuffer::GetStatus(LPDWORD status)
     return DS_OK;
 }
 
+uint64_t CAlBuffer::PlaysUntil() const
+{
+    if (!Static() || !m_playing)
+        return 0;
+    return m_looping ? UINT64_MAX : m_askFrom;
+}
+
 void CAlBuffer::ApplyGain()
 {
     if (m_volumeGain != m_gain) {
@@ -229,6 +236,14 @@ HRESULT CAlDevice::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* 
     }
     *buffer = created;
     return DS_OK;
+}
+
+uint64_t CAlDevice::PlaysUntil(IDirectSoundBuffer* buffer)
+{
+    if (buffer == nullptr || typeid(*buffer) != typeid(CAlBuffer))
+        return 0;
+    const auto* played = static_cast<const CAlBuffer*>(buffer);
+    return played->OfDevice(this) ? played->PlaysUntil() : 0;
 }
 
 HRESULT CAlDevice::DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER* duplicate)

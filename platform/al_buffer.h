@@ -62,6 +62,10 @@ public:
     const WAVEFORMATEX& Format() const { return m_format; }
     // A storage written while it plays: the map-buffer extension's.
     bool Streamable() const { return m_storage->Mapped(); }
+    // The device's time before which GetStatus reports a static buffer
+    // playing without asking OpenAL (IPlayBounds); 0 when it is not
+    // playing or is a ring.
+    uint64_t PlaysUntil() const;
 
     HRESULT QueryInterface(REFIID id, LPVOID* object) override;
     HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) override;

@@ -120,10 +120,13 @@ HRESULT CAlDevice::QueryInterface(REFIID id, LPVOID* object)
     if (object == nullptr)
         return DSERR_INVALIDPARAM;
     *object = nullptr;
-    if (memcmp(&id, &kDeviceBatchId, sizeof(GUID)) != 0)
+    if (memcmp(&id, &kDeviceBatchId, sizeof(GUID)) == 0)
+        *object = static_cast<IDeviceBatch*>(this);
+    else if (memcmp(&id, &kPlayBoundsId, sizeof(GUID)) == 0)
+        *object = static_cast<IPlayBounds*>(this);
+    else
         return E_NOINTERFACE;
     AddRef();
-    *object = static_cast<IDeviceBatch*>(this);
     return DS_OK;
 }
 

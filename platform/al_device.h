@@ -5,6 +5,7 @@
 #define ORVANE_PLATFORM_AL_DEVICE_H
 
 #include "device_batch.h"
+#include "play_bounds.h"
 
 #include <dsound.h>
 
@@ -85,7 +86,7 @@ extern std::atomic<long> g_liveDevices;
 // OpenAL sources the layer holds in this process, for the tests' count.
 extern std::atomic<long> g_liveSources;
 
-class CAlDevice final : public IDirectSound, public IDeviceBatch {
+class CAlDevice final : public IDirectSound, public IDeviceBatch, public IPlayBounds {
 public:
     CAlDevice(ALCdevice* device, ALCcontext* context, bool loopback)
         : m_device(device), m_context(context), m_loopback(loopback)
@@ -123,7 +124,8 @@ public:
     // The device's time, read cheaply, in ticks of TicksPerSecond(): the
     // frames rendered of a loopback device, a coarse monotonic clock's
     // nanoseconds otherwise.
-    uint64_t Now() const { return m_loopback ? m_renderedFrames.load(std::memory_order_relaxed) : CoarseNow(); }
+    uint64_t Now() override { return m_loopback ? m_renderedFrames.load(std::memory_order_relaxed) : CoarseNow(); }
+    uint64_t PlaysUntil(IDirectSoundBuffer* buffer) override;
     uint64_t TicksPerSecond() const { return m_loopback ? m_rate : 1000000000u; }
     void Rendered(DWORD frames) { m_renderedFrames += frames; }
 

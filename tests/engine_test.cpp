@@ -111,6 +111,27 @@ TEST_F(Engine, AnEndedEffectFreesItsChannel)
     EXPECT_FALSE(Playing(m_engine, 1));
 }
 
+// A channel found playing is not asked again until near its sound's end:
+// one that ends on its own while the other nine play is the next play's,
+// and only once it has ended.
+TEST_F(Engine, AnEffectEndingOnItsOwnAmongBusyChannelsIsTakenOnlyOnceEnded)
+{
+    std::string longSound = Sound("long.wav", LevelWave(4 * kOutputRate, 1000, 0));
+    std::string halfSecond = Sound("half.wav", LevelWave(kOutputRate / 2, 1000, 0));
+    for (int i = 0; i < kEffectChannels; ++i)
+        ASSERT_TRUE(m_engine->PlayEffectFile(i == 3 ? halfSecond.c_str() : longSound.c_str(), false));
+    Render(kOutputRate / 2 - 2048);
+    ASSERT_TRUE(m_engine->PlayEffectFile(longSound.c_str(), false));
+    EXPECT_EQ(m_engine->m_effectChannels[3].m_sound, m_engine->m_sounds.GetAt(1))
+        << "channel 3 still plays: channel 0 was taken over";
+    Render(4096);
+    ASSERT_TRUE(m_engine->PlayEffectFile(longSound.c_str(), false));
+    EXPECT_EQ(m_engine->m_effectChannels[3].m_sound, m_engine->m_effectChannels[0].m_sound)
+        << "the ended channel took the play";
+    for (int i = 0; i < kEffectChannels; ++i)
+        EXPECT_TRUE(Playing(m_engine, i)) << i;
+}
+
 TEST_F(Engine, OneShotEndsInTheRenderThatReachesItsEnd)
 {
     // 22050 Hz into 44100 Hz: step 2048, so 1000 frames end after 2000.

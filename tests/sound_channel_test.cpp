@@ -298,9 +298,10 @@ TEST_F(ScriptedEngine, ChannelZeroIsStoppedBeforeItIsTakenOver)
     ASSERT_TRUE(m_engine->PlayEffectFile(m_path.c_str(), false));
     CallList calls = TakeCalls();
     CallList expected(kEffectChannels, "GetStatus");  // every channel is busy
-    // Channel 0, found playing, is stopped without asking again; its own
-    // buffer holds the sound, and plays again from its start.
-    expected.insert(expected.end(), {"Stop", "GetStatus", "SetCurrentPosition 0",
+    // Channel 0, found playing and not lost, is stopped and kept without
+    // asking again; its own buffer holds the sound, and plays again from
+    // its start.
+    expected.insert(expected.end(), {"Stop", "SetCurrentPosition 0",
                                      "SetVolume " + std::to_string(m_engine->GetEffectVolume()), "Play once"});
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(m_log.released, std::vector<int>{}) << "no buffer made or let go";
@@ -314,7 +315,7 @@ TEST_F(ScriptedEngine, ABackgroundIsStoppedBeforeItIsReplaced)
     ASSERT_TRUE(m_engine->PlayBackgroundFile(m_path.c_str(), false));
     CallList calls = TakeCalls();
     calls.resize(3);
-    EXPECT_EQ(calls, (CallList{"GetStatus", "Stop", "GetStatus"}));
+    EXPECT_EQ(calls, (CallList{"GetStatus", "Stop", "SetCurrentPosition 0"}));
 }
 
 // A replay plays the channel's own buffer again when it holds the sound,
@@ -333,8 +334,8 @@ TEST_F(ScriptedEngine, AReplayKeepsOrDuplicatesABufferThatHoldsTheSound)
         std::pair<Kind, const std::string*> play;
         CallList calls;
     } cases[] = {
-        {"the sound the channel holds", {{Effect, &m_path}}, 0, 0, false, {Effect, &m_path},
-         {"GetStatus", "GetStatus"}},
+        {"the sound the channel holds, its status just asked", {{Effect, &m_path}}, 0, 0, false,
+         {Effect, &m_path}, {"GetStatus"}},
         {"the channel's own buffer, its memory lost, is refilled", {{Effect, &m_path}}, DSBSTATUS_BUFFERLOST, 1,
          false, {Effect, &m_path}, {"GetStatus", "GetStatus", "Lock", "Restore", "Lock", "Unlock"}},
         {"the sound another channel holds", {{Effect, &m_path}}, DSBSTATUS_PLAYING, 0, false, {Effect, &m_path},
