@@ -50,8 +50,18 @@ const char* ResourceText(const char* nameOrId, char (&buffer)[kResourceIdTextSiz
 
 int FormatSoundKey(char (&key)[kTextBufferSize], HMODULE module, const char* name, const char* type)
 {
-    if (type == nullptr)
-        return FormatText(key, kTextBufferSize, "DSF_%s", name);
+    if (type == nullptr) {
+        // "DSF_%s", as FormatText would write it, without the formatter's
+        // cost on every play.
+        const size_t length = strlen(name);
+        if (length >= size_t(kTextBufferSize) - 4) {
+            FormatText(key, kTextBufferSize, "DSF_%s", name);  // cut, as it is reported
+            return -1;
+        }
+        memcpy(key, "DSF_", 4);
+        memcpy(key + 4, name, length + 1);
+        return int(length + 4);
+    }
     // The whole handle value goes into the key: on 32-bit Windows that is
     // the unsigned 32-bit decimal; on 64-bit systems no two modules share one.
     char digits[21];
@@ -77,10 +87,11 @@ CDSoundData* FindOrLoadSound(HMODULE module, const char* name, COrvane* engine, 
     if (FormatSoundKey(key, module, name, type) < 0)
         return nullptr;  // a cut key would name another sound
 
-    const CUIHash& hash = CUIHash::Instance();
-    const uint32_t h0 = hash.HashString(0, key);
-    const uint32_t h1 = hash.HashString(1, key);
-    const uint32_t h2 = hash.HashString(2, key);
+    uint32_t hashes[3];
+    CUIHash::Instance().HashKey(key, hashes);
+    const uint32_t h0 = hashes[0];
+    const uint32_t h1 = hashes[1];
+    const uint32_t h2 = hashes[2];
 
     const int count = engine->m_sounds.GetSize();
     for (int i = 0; i < count; ++i) {

@@ -29,6 +29,26 @@ uint32_t CUIHash::HashString(int kind, const char* text) const
     return a;
 }
 
+void CUIHash::HashKey(const char* text, uint32_t (&hashes)[3]) const
+{
+    // Three chains of HashString's steps side by side, in registers: each
+    // depends on its own state alone, so they run in step.
+    uint32_t a0 = 0x7FED7FEDu, a1 = a0, a2 = a0;
+    uint32_t b0 = 0xEEEEEEEEu, b1 = b0, b2 = b0;
+    for (const unsigned char* byte = reinterpret_cast<const unsigned char*>(text); *byte != 0; ++byte) {
+        const uint32_t c = *byte;
+        a0 = (a0 + b0) ^ m_table[0][c];
+        a1 = (a1 + b1) ^ m_table[1][c];
+        a2 = (a2 + b2) ^ m_table[2][c];
+        b0 = c + a0 + 33 * b0 + 3;
+        b1 = c + a1 + 33 * b1 + 3;
+        b2 = c + a2 + 33 * b2 + 3;
+    }
+    hashes[0] = a0;
+    hashes[1] = a1;
+    hashes[2] = a2;
+}
+
 CUIHash& CUIHash::Instance()
 {
     static CUIHash s_instance;

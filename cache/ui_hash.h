@@ -12,6 +12,9 @@ public:
 
     // kind is 0 to 4; text is NUL-terminated. Bytes are used as stored.
     uint32_t HashString(int kind, const char* text) const;
+    // The hashes of text in kinds 0, 1 and 2, as HashString gives them, in
+    // one pass over it.
+    void HashKey(const char* text, uint32_t (&hashes)[3]) const;
 
     // The process-wide instance, built on first use.
     static CUIHash& Instance();

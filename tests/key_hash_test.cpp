@@ -30,9 +30,14 @@ TEST(KeyHash, KnownStrings)
         {"", {0x7FED7FEDu, 0x7FED7FEDu, 0x7FED7FEDu}},
     };
     const CUIHash& hash = CUIHash::Instance();
-    for (const Case& c : cases)
-        for (int kind = 0; kind < 3; ++kind)
+    for (const Case& c : cases) {
+        uint32_t key[3];
+        hash.HashKey(c.text, key);  // the three in one pass
+        for (int kind = 0; kind < 3; ++kind) {
             EXPECT_EQ(hash.HashString(kind, c.text), c.kinds[kind]) << c.text << " kind " << kind;
+            EXPECT_EQ(key[kind], c.kinds[kind]) << c.text << " kind " << kind << ", in one pass";
+        }
+    }
 }
 
 TEST(KeyHash, HighBytesIndexTheUpperColumns)
@@ -42,7 +47,13 @@ TEST(KeyHash, HighBytesIndexTheUpperColumns)
     const CUIHash& hash = CUIHash::Instance();
     for (int c : {0x80, 0xB2, 0xFF}) {
         char text[2] = {char(c), 0};
-        EXPECT_EQ(hash.HashString(2, text), (0x7FED7FEDu + 0xEEEEEEEEu) ^ hash.m_table[2][c]) << c;
+        uint32_t key[3];
+        hash.HashKey(text, key);
+        for (int kind = 0; kind < 3; ++kind) {
+            const uint32_t expected = (0x7FED7FEDu + 0xEEEEEEEEu) ^ hash.m_table[kind][c];
+            EXPECT_EQ(hash.HashString(kind, text), expected) << c;
+            EXPECT_EQ(key[kind], expected) << c << ", in one pass";
+        }
     }
 }
 
