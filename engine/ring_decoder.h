@@ -31,6 +31,8 @@ public:
     // True while the sound's bytes are still being read from its file: its
     // decoder may wait for them.
     bool Reading() const;
+    // True while decoding on might wait for the file's bytes being read.
+    bool Stalls() const { return m_started && m_decoder.Stalls(); }
     // True once the sound's end has been decoded, with its size in bytes.
     bool Sized(uint64_t& size) const;
 

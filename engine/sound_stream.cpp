@@ -145,7 +145,11 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
         const BYTE* from = nullptr;  // silence
         uint64_t count = room();
         if (m_decoder != nullptr) {
-            // Decoded here, as far as it is written: never behind the ring.
+            // Decoded here, as far as it is written: never behind the ring,
+            // unless its decoder would wait for the file's bytes, with the
+            // host's calls and the other rings waiting too.
+            if (!wait && m_decoder->Stalls())
+                return WriteSilenceAhead(ring, target);
             from = m_decoder->Bytes(m_written, count);
             if (!Write(ring, from, DWORD(count)))
                 return false;
@@ -167,20 +171,8 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
                 Sleep(1);
                 continue;
             }
-            if (m_written >= ready) {
-                // Not decoded yet: silence meanwhile, where the cursor may
-                // come before the next feed, not what the ring held before.
-                const uint64_t kept = m_written;
-                bool written = true;
-                while (written && m_written < target) {
-                    const uint64_t piece = room();
-                    written = Write(ring, nullptr, DWORD(piece));
-                    m_written += piece;
-                }
-                MarkWritten(written ? m_written : kept);
-                m_written = kept;
-                return written;
-            }
+            if (m_written >= ready)
+                return WriteSilenceAhead(ring, target);
             from = m_record->m_pcm + m_written;
             count = std::min(count, ready - m_written);
         }
@@ -194,6 +186,23 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
     return true;
 }
 
+bool CSoundStream::WriteSilenceAhead(IDirectSoundBuffer* ring, uint64_t target)
+{
+    // Not decoded yet: silence meanwhile, where the cursor may come before
+    // the next feed, not what the ring held before; written over as soon as
+    // the sound is there.
+    const uint64_t kept = m_written;
+    bool written = true;
+    while (written && m_written < target) {
+        const uint64_t piece = std::min<uint64_t>(target - m_written, m_ringBytes - m_written % m_ringBytes);
+        written = Write(ring, nullptr, DWORD(piece));
+        m_written += piece;
+    }
+    MarkWritten(written ? m_written : kept);
+    m_written = kept;
+    return written;
+}
+
 bool CSoundStream::FedAtPlay() const
 {
     return m_decoder == nullptr || !m_decoder->Reading();
@@ -201,7 +210,7 @@ bool CSoundStream::FedAtPlay() const
 
 bool CSoundStream::Startable() const
 {
-    return m_decoder != nullptr || LeadDecoded(m_record);
+    return m_decoder != nullptr ? !m_decoder->Stalls() : LeadDecoded(m_record);
 }
 
 bool CSoundStream::Ended(IDirectSoundBuffer* ring)

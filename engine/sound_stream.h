@@ -75,7 +75,8 @@ public:
     // feeding thread writes its start, and the play returns at once.
     bool FedAtPlay() const;
     // True once the ring may start playing: the sound's start is decoded
-    // (LeadDecoded), or the ring decodes it itself.
+    // (LeadDecoded), or the ring decodes it itself without waiting for the
+    // file's bytes.
     bool Startable() const;
 
 private:
@@ -85,6 +86,10 @@ private:
     void Advance(IDirectSoundBuffer* ring);
     // Tells a ring that keeps a count that it holds the sound up to end.
     void MarkWritten(uint64_t end);
+    // Writes silence from m_written up to target, the stream's position
+    // left where it was, so that the sound is written over it as soon as it
+    // is there. False when the ring refuses.
+    bool WriteSilenceAhead(IDirectSoundBuffer* ring, uint64_t target);
     // Writes bytes at stream position m_written: from the block at pcm, or
     // silence when pcm is null. False when the ring refuses.
     bool Write(IDirectSoundBuffer* ring, const BYTE* pcm, DWORD bytes);

@@ -35,14 +35,20 @@ struct CHeldRead {
     DWORD m_size;                    // the file's, as the load found it
 };
 
+// Nearer than this to what is read so far, a decoder might wait for the
+// read: more than an Ogg page holds.
+constexpr DWORD kLookaheadBytes = 128 << 10;
+
 // The block the whole load would size for the held bytes, read whole and
-// cut: the links left may claim other than the last page did.
+// cut: the links left, or granules that do not start at 0, may claim other
+// than the last page did. -1 when no decoder opens over them, as the whole
+// load's would not.
 int64_t CapacityOf(const CHeldSound& sound)
 {
     const OggOrigin origin = {nullptr, sound.m_bytes.get(), sound.m_size};
     OggVorbis_File decoder;
     if (!OpenOggOrigin(origin, &decoder))
-        return sound.m_capacity;
+        return -1;
     const int64_t frames = ov_pcm_total(&decoder, -1);
     int64_t capacity = sound.m_capacity;
     if (frames >= 1 && frames <= INT32_MAX && frames * sound.m_channels * 2 <= INT32_MAX) {
@@ -93,9 +99,15 @@ DWORD WINAPI ReadHeldRest(LPVOID parameter)
         size = DWORD(std::max<int64_t>(kept.m_kept, size));
     }
     sound.m_size = size;
-    if (same && later)
-        sound.m_capacity = CapacityOf(sound);
-    sound.m_shown.store(size, std::memory_order_release);
+    sound.m_oneLink = later ? std::min(sound.m_shown.load(std::memory_order_relaxed), size) : size;
+    // Where no seekable decoder opens over the bytes, every play is what
+    // the first play's decoder, not seekable, gives.
+    const int64_t capacity = same ? CapacityOf(sound) : sound.m_capacity;
+    if (capacity >= 0)
+        sound.m_capacity = capacity;
+    else
+        sound.m_size = sound.m_oneLink;
+    sound.m_shown.store(sound.m_size, std::memory_order_release);
     sound.m_read.store(true, std::memory_order_release);
     return 0;
 }
@@ -118,6 +130,8 @@ size_t GrowingRead(void* buffer, size_t itemSize, size_t itemCount, void* source
         Sleep(tries < 64 ? 0 : 1);
         shown = from->m_sound->Shown(&all);
     }
+    if (all)
+        shown = from->m_sound->m_oneLink;
     const size_t left = shown > from->m_position ? size_t(shown - from->m_position) : 0;
     const size_t n = std::min(left, itemSize * itemCount) / itemSize * itemSize;
     memcpy(buffer, from->m_sound->m_bytes.get() + from->m_position, n);
@@ -159,6 +173,14 @@ bool OpenHeldStart(const CHeldSound& sound, std::unique_ptr<OggVorbis_File>& dec
         return false;
     }
     return true;
+}
+
+bool HeldStartStalls(const CHeldSound& sound, const OggVorbis_File& decoder)
+{
+    bool all = false;
+    const DWORD shown = sound.Shown(&all);
+    const auto* source = static_cast<const CGrowingSource*>(decoder.datasource);
+    return !all && uint64_t(source->m_position) + kLookaheadBytes > shown;
 }
 
 bool HoldFileStart(const char* path, FILE* file, const CFileState& state, std::unique_ptr<BYTE[]>& bytes,

@@ -64,6 +64,7 @@ bool HoldOggStream(OggVorbis_File* decoder, int64_t capacity, int64_t channels, 
         DeleteSoundBlock(block);
         return false;
     }
+    held->m_oneLink = held->m_size;
     held->m_capacity = capacity;
     held->m_channels = channels;
     held->m_rate = rate;
@@ -154,6 +155,7 @@ void CHeldDecoder::Close()
     m_decoder.reset();
     m_open = false;
     m_ended = true;
+    m_growing = false;
 }
 
 bool CHeldDecoder::Rewind()
@@ -167,6 +169,7 @@ bool CHeldDecoder::Rewind()
         // reads the bytes as they come, from the first.
         m_decoder.reset(m_sound.m_opened.exchange(nullptr));
         m_open = m_decoder != nullptr || OpenHeldStart(m_sound, m_decoder);
+        m_growing = m_open;
     } else {
         m_decoder.reset(new (std::nothrow) OggVorbis_File);
         m_open = m_decoder != nullptr &&
@@ -194,7 +197,16 @@ int64_t CHeldDecoder::Read(BYTE* out, int64_t bytes)
     // decode, it goes on past a claim that undercounts, to the stream's end.
     const int64_t frame = m_sound.m_channels * 2;
     const int64_t asked = bytes / frame * frame;
-    const int64_t got = asked > 0 ? DecodeLinearly(m_decoder.get(), out, asked, m_sound.m_channels, m_sound.m_rate) : 0;
+    int64_t got = asked > 0 ? DecodeLinearly(m_decoder.get(), out, asked, m_sound.m_channels, m_sound.m_rate) : 0;
+    // A decoder that is not seekable reads no further than the first place
+    // a later link may begin: from there on, the seekable decoder of every
+    // other play goes on, past the same bytes of the sound, so that a
+    // chained or damaged stream plays alike on every play.
+    if (got < asked && m_growing) {
+        m_sound.WaitForRead();
+        if (m_sound.m_oneLink < m_sound.m_size && Reopen(m_decoded + got))
+            got += DecodeLinearly(m_decoder.get(), out + got, asked - got, m_sound.m_channels, m_sound.m_rate);
+    }
     m_decoded += got;
     if (got < asked)
         m_ended = true;
@@ -207,4 +219,34 @@ bool CHeldDecoder::ReadTail(COggTail& tail, int64_t kept)
         return true;
     m_ended = true;
     return tail.Decode(m_decoder.get(), m_sound.m_channels, m_sound.m_rate, kept);
+}
+
+bool CHeldDecoder::Stalls() const
+{
+    return m_growing && HeldStartStalls(m_sound, *m_decoder);
+}
+
+bool CHeldDecoder::Reopen(int64_t decoded)
+{
+    std::unique_ptr<OggVorbis_File> whole(new (std::nothrow) OggVorbis_File);
+    if (whole == nullptr || !OpenOggOrigin({nullptr, m_sound.m_bytes.get(), m_sound.m_size}, whole.get()))
+        return false;
+    if (ov_streams(whole.get()) > 1)
+        ov_raw_seek(whole.get(), 0);
+    // The bytes already given, decoded again and dropped.
+    BYTE dropped[4096];
+    const int64_t piece = int64_t(sizeof dropped) / (m_sound.m_channels * 2) * (m_sound.m_channels * 2);
+    for (int64_t left = decoded; left > 0;) {
+        const int64_t got =
+            DecodeLinearly(whole.get(), dropped, std::min(left, piece), m_sound.m_channels, m_sound.m_rate);
+        if (got == 0) {
+            ov_clear(whole.get());
+            return false;
+        }
+        left -= got;
+    }
+    ov_clear(m_decoder.get());
+    m_decoder = std::move(whole);
+    m_growing = false;
+    return true;
 }

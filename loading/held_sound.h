@@ -57,6 +57,9 @@ public:
     // never past a cut before a link that reuses a serial number.
     std::atomic<DWORD> m_shown{0};
     std::atomic<bool> m_read{true};
+    // Once read: how far from the start no page but the first may begin a
+    // stream, which is as far as a decoder that is not seekable reads.
+    DWORD m_oneLink = 0;
     HANDLE m_reader = nullptr;
     // The load's decoder, opened over the start, which the first play's
     // decoder takes instead of opening one; on the heap, as it points into
@@ -100,9 +103,13 @@ bool HoldFileStart(const char* path, FILE* file, const CFileState& state, std::u
                    int64_t channels, int64_t rate, CDSoundData* record);
 
 // Opens a decoder, not seekable, over the held sound's bytes as they are
-// read: a read past what is read so far waits for it. False when out of
-// memory or the stream cannot be opened.
+// read: a read past what is read so far waits for it, and none goes past
+// m_oneLink. False when out of memory or the stream cannot be opened.
 bool OpenHeldStart(const CHeldSound& sound, std::unique_ptr<OggVorbis_File>& decoder);
+
+// True when the decoder, opened by OpenHeldStart or as HoldFileStart left
+// it, stands so near what is read so far that it might wait for more.
+bool HeldStartStalls(const CHeldSound& sound, const OggVorbis_File& decoder);
 
 // The most PCM bytes a held sound's decode gives: what a whole decode's
 // block would hold, once the sound is read (it waits for a read that goes
@@ -131,6 +138,8 @@ public:
     // Decodes up to `bytes` bytes into out, in whole frames, and fewer
     // only at the sound's end, after which it gives 0 until rewound.
     int64_t Read(BYTE* out, int64_t bytes);
+    // True while a Read might wait for the file's bytes still being read.
+    bool Stalls() const;
     // Decodes the rest, past the `kept` bytes read, into tail as the whole
     // load decodes past its block; it then gives nothing until rewound.
     // False when out of memory, with what was decoded until then kept.
@@ -138,11 +147,16 @@ public:
 
 private:
     void Close();
+    // Goes on from the sound's `decoded` bytes with a seekable decoder, as
+    // every play once the file is read; false when that decoder gives no
+    // more than that.
+    bool Reopen(int64_t decoded);
 
     const CHeldSound& m_sound;
     std::unique_ptr<OggVorbis_File> m_decoder;
     bool m_open = false;
     bool m_ended = true;
+    bool m_growing = false;  // not seekable, over the bytes as they are read
     int64_t m_decoded = 0;
 };
 

@@ -158,36 +158,56 @@ std::thread LetReadGoSoon()
 
 // Long files whose first play reads their start and last page alone: one
 // link; two links, then one reusing the first's serial number; a file joined
-// after itself. The load returns having read no more of them than that, a
-// decoder waits for the bytes still being read, and every decoder gives, and
-// the record ends holding, what the whole load holds.
+// after itself; and damaged ones that a decoder which is not seekable reads
+// otherwise than the seekable one: another stream's first page inside the
+// link, which goes on after it; a second link whose setup is lost, then one
+// reusing the first's serial number. The load returns having read no more
+// of them than that, a decoder waits for the bytes still being read, and
+// the first play gives what every later play gives, and, where it loads,
+// what the whole load holds.
 TEST(HeldSound, AFileHeldFromItsStartIsReadOnAsItsFirstPlayDecodes)
 {
     const Bytes clean = ReadAll(Fixture("long10s.ogg"));
     const Bytes longer = LongerStream(clean, 4);
     const Bytes other = LongerStream(clean, 1, 0x5e1f);
-    Bytes chained = longer;
-    chained.insert(chained.end(), other.begin(), other.end());
-    chained.insert(chained.end(), longer.begin(), longer.end());
-    Bytes joined = longer;
-    joined.insert(joined.end(), longer.begin(), longer.end());
+    auto joined = [](std::initializer_list<const Bytes*> parts) {
+        Bytes stream;
+        for (const Bytes* part : parts)
+            stream.insert(stream.end(), part->begin(), part->end());
+        return stream;
+    };
+    const std::vector<COggPage> pages = OggPages(longer);
+    const std::vector<COggPage> otherPages = OggPages(other);
+    Bytes foreignPage = longer;
+    const size_t middle = pages[pages.size() / 2].m_at;
+    foreignPage.insert(foreignPage.begin() + long(middle), other.begin(), other.begin() + long(otherPages[0].m_size));
+    Bytes lostSetup = other;
+    lostSetup[otherPages[1].m_at + otherPages[1].m_size / 2] ^= 0x5A;  // its checksum no longer holds
+    const struct {
+        const char* what;
+        Bytes stream;
+    } cases[] = {
+        {"one link", longer},
+        {"a second link, then one reusing the first's serial", joined({&longer, &other, &longer})},
+        {"joined after itself", joined({&longer, &longer})},
+        {"another stream's first page inside the link", foreignPage},
+        {"a second link's setup lost, then one reusing the first's serial", joined({&longer, &lostSetup, &longer})},
+    };
     TempDir dir;
     const CHeldBound bound(1);
     g_beforeDecodeReads = HoldRead;
-    const Bytes* const streams[] = {&longer, &chained, &joined};
-    for (const Bytes* stream : streams) {
-        SCOPED_TRACE(stream->size());
-        const std::string path = dir.Write("sound.ogg", *stream);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Write("sound.ogg", c.stream);
         CDSoundData whole;
-        ASSERT_TRUE(LoadSoundFile(path.c_str(), &whole));
-        ASSERT_NE(whole.m_held, nullptr) << "held by the whole load too";
-        const Bytes expected = ReadHeld(whole, {1 << 20});
+        const bool loads = LoadSoundFile(path.c_str(), &whole);
+        ASSERT_TRUE(!loads || whole.m_held != nullptr) << "held by the whole load too";
         {
             g_readHeld = true;
+            std::thread letGo = LetReadGoSoon();
             CDSoundData destroyed;
             ASSERT_TRUE(LoadSoundFile(path.c_str(), &destroyed, true));
-            std::thread letGo = LetReadGoSoon();
-            letGo.join();  // the record waits for the read it began
+            letGo.join();  // the record, destroyed once the read is let go, waits for it
         }
         g_readHeld = true;
         const int64_t before = OggFileBytesRead();
@@ -199,14 +219,17 @@ TEST(HeldSound, AFileHeldFromItsStartIsReadOnAsItsFirstPlayDecodes)
         EXPECT_LT(held.m_held->Shown(&all), 32u << 10);
         EXPECT_FALSE(all);
         std::thread letGo = LetReadGoSoon();
-        EXPECT_EQ(ReadHeld(held, {1 << 20}), expected) << "read as the bytes come";
+        const Bytes first = ReadHeld(held, {1 << 20});
         letGo.join();
         EXPECT_LE(g_readsBefore - before, 48 << 10);
         held.m_held->WaitForRead();
+        EXPECT_EQ(ReadHeld(held, {3, 1025, 16384, 1}), first) << "every later play gives what the first gave";
+        if (!loads)
+            continue;
+        EXPECT_EQ(first, ReadHeld(whole, {1 << 20}));
         ASSERT_EQ(held.m_held->m_size, whole.m_held->m_size);
         EXPECT_EQ(memcmp(held.m_held->m_bytes.get(), whole.m_held->m_bytes.get(), whole.m_held->m_size), 0);
         EXPECT_EQ(HeldCapacity(&held), HeldCapacity(&whole));
-        EXPECT_EQ(ReadHeld(held, {3, 1025, 16384, 1}), expected) << "once read";
     }
     g_beforeDecodeReads = nullptr;
 }
@@ -415,6 +438,66 @@ TEST_F(LoopbackEngine, AWaveTooLongForOneBufferIsHeardOnEveryPlay)
 }
 
 const bool g_nullDriver = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
+
+// The long stream with a comment header of `bytes` text: its first 32 KB
+// then hold little of its audio.
+Bytes WithLongComment(const Bytes& stream, size_t bytes)
+{
+    uint32_t serial = 0;
+    std::vector<Bytes> packets = OggPackets(stream, &serial);
+    const std::vector<Bytes> run = LongBlockRun(stream, packets);
+    std::vector<Bytes> audio;
+    for (int i = 0; i < 4; ++i)
+        audio.insert(audio.end(), run.begin(), run.end());
+    Bytes comment = {3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 1, 0, 0, 0};
+    const std::string text = "COMMENT=" + std::string(bytes, 'x');
+    for (int i = 0; i < 4; ++i)
+        comment.push_back(uint8_t(text.size() >> (8 * i)));
+    comment.insert(comment.end(), text.begin(), text.end());
+    comment.push_back(1);  // the framing bit
+    packets[1] = comment;
+    return WriteOggStream(packets, audio, serial, [](size_t i) { return int64_t(i) * 1024; });
+}
+
+// In real time, on OpenAL Soft's null driver: while the rest of a held file
+// is being read, a ring whose decoder has come to the end of what is read
+// waits without holding up the host's calls or the other rings, and plays
+// once the bytes are there. The read is held for as long as the calls go on:
+// a feed that waited for it would hold them up for good.
+TEST(HeldPlayInRealTime, ARingWaitingForItsFileHoldsUpNoCall)
+{
+    ASSERT_TRUE(g_nullDriver);
+    const Bytes stream = WithLongComment(ReadAll(Fixture("long10s.ogg")), 26000);
+    TempDir dir;
+    const std::string path = dir.Write("sound.ogg", stream);
+    const std::string effect = Fixture("stereo1.2s.ogg");
+    const CHeldBound bound(1);
+    g_beforeDecodeReads = HoldRead;
+    g_readHeld = true;
+    auto* engine = static_cast<COrvane*>(CreateOrvane());
+    ASSERT_TRUE(engine->Initialize(nullptr));
+    ASSERT_TRUE(engine->PlayBackgroundFile(path.c_str(), false));
+    for (int i = 0; i < 100; ++i) {
+        Sleep(10);
+        EXPECT_TRUE(engine->IsBackgroundPlaying()) << i;
+        engine->SetBackgroundVolume(-100 * (i % 2));
+        if (i % 25 == 0) {
+            EXPECT_TRUE(engine->PlayEffectFile(effect.c_str(), false));
+        }
+    }
+    g_readHeld = false;
+    engine->m_sounds.GetAt(0)->m_held->WaitForRead();
+    auto waiting = [engine] {
+        CFeedHold hold(engine->m_feedLock);
+        return engine->m_backgroundChannel.m_waiting;
+    };
+    for (int i = 0; i < 50 && waiting(); ++i)
+        Sleep(10);
+    EXPECT_FALSE(waiting()) << "started once the bytes are there";
+    EXPECT_TRUE(engine->IsBackgroundPlaying());
+    engine->Release();
+    g_beforeDecodeReads = nullptr;
+}
 
 // In real time, on OpenAL Soft's null driver: the ring's thread decodes
 // each play's sound beside the host's calls, and nothing is left behind.
