@@ -204,10 +204,13 @@ TEST(HeldSound, AFileHeldFromItsStartIsReadOnAsItsFirstPlayDecodes)
         ASSERT_TRUE(!loads || whole.m_held != nullptr) << "held by the whole load too";
         {
             g_readHeld = true;
-            std::thread letGo = LetReadGoSoon();
-            CDSoundData destroyed;
-            ASSERT_TRUE(LoadSoundFile(path.c_str(), &destroyed, true));
-            letGo.join();  // the record, destroyed once the read is let go, waits for it
+            std::thread letGo;
+            {
+                CDSoundData destroyed;
+                ASSERT_TRUE(LoadSoundFile(path.c_str(), &destroyed, true));
+                letGo = LetReadGoSoon();
+            }  // destroyed while its read is held: it waits for that read
+            letGo.join();
         }
         g_readHeld = true;
         const int64_t before = OggFileBytesRead();
