@@ -139,11 +139,9 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
     // microseconds), and the ring still gains nine tenths of its lead a feed.
     if (m_decoder != nullptr && !wait)
         target = std::min<uint64_t>(target, m_written + m_record->m_format->nAvgBytesPerSec / 10 / align * align);
-    // What may be written at once: up to the target, within the ring's end.
-    auto room = [&] { return std::min<uint64_t>(target - m_written, m_ringBytes - m_written % m_ringBytes); };
     while (m_written < target) {
         const BYTE* from = nullptr;  // silence
-        uint64_t count = room();
+        uint64_t count = Room(target);
         if (m_decoder != nullptr) {
             // Decoded here, as far as it is written: never behind the ring,
             // unless its decoder would wait for the file's bytes, with the
@@ -186,6 +184,11 @@ bool CSoundStream::Feed(IDirectSoundBuffer* ring, bool wait)
     return true;
 }
 
+uint64_t CSoundStream::Room(uint64_t target) const
+{
+    return std::min<uint64_t>(target - m_written, m_ringBytes - m_written % m_ringBytes);
+}
+
 bool CSoundStream::WriteSilenceAhead(IDirectSoundBuffer* ring, uint64_t target)
 {
     // Not decoded yet: silence meanwhile, where the cursor may come before
@@ -194,7 +197,7 @@ bool CSoundStream::WriteSilenceAhead(IDirectSoundBuffer* ring, uint64_t target)
     const uint64_t kept = m_written;
     bool written = true;
     while (written && m_written < target) {
-        const uint64_t piece = std::min<uint64_t>(target - m_written, m_ringBytes - m_written % m_ringBytes);
+        const uint64_t piece = Room(target);
         written = Write(ring, nullptr, DWORD(piece));
         m_written += piece;
     }

@@ -86,6 +86,9 @@ private:
     void Advance(IDirectSoundBuffer* ring);
     // Tells a ring that keeps a count that it holds the sound up to end.
     void MarkWritten(uint64_t end);
+    // What may be written at once from m_written: up to target, within the
+    // ring's end.
+    uint64_t Room(uint64_t target) const;
     // Writes silence from m_written up to target, the stream's position
     // left where it was, so that the sound is written over it as soon as it
     // is there. False when the ring refuses.

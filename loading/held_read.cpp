@@ -4,6 +4,7 @@
 #include "held_sound.h"
 #include "ogg_block.h"
 #include "ogg_job.h"
+#include "ogg_job_parts.h"
 #include "ogg_passes.h"
 
 #include <string.h>
@@ -30,7 +31,7 @@ struct CHeldRead {
     CHeldSound* m_sound;
     FILE* m_file;
     CFileState m_state;
-    std::unique_ptr<char[]> m_path;  // for the tests' hook
+    std::unique_ptr<char[]> m_path;  // the job's copy, for the tests' hook
     DWORD m_from;                    // read before the thread
     DWORD m_size;                    // the file's, as the load found it
 };
@@ -123,13 +124,8 @@ size_t GrowingRead(void* buffer, size_t itemSize, size_t itemCount, void* source
     auto* from = static_cast<CGrowingSource*>(source);
     if (itemSize == 0)
         return 0;
-    // The thread reads a piece in well under a millisecond: wait for it.
     bool all = false;
-    DWORD shown = from->m_sound->Shown(&all);
-    for (int tries = 0; !all && shown <= from->m_position; ++tries) {
-        Sleep(tries < 64 ? 0 : 1);
-        shown = from->m_sound->Shown(&all);
-    }
+    DWORD shown = from->m_sound->ShownPast(from->m_position, &all);
     if (all)
         shown = from->m_sound->m_oneLink;
     const size_t left = shown > from->m_position ? size_t(shown - from->m_position) : 0;
@@ -183,30 +179,27 @@ bool HeldStartStalls(const CHeldSound& sound, const OggVorbis_File& decoder)
     return !all && uint64_t(source->m_position) + kLookaheadBytes > shown;
 }
 
-bool HoldFileStart(const char* path, FILE* file, const CFileState& state, std::unique_ptr<BYTE[]>& bytes,
-                   DWORD size, DWORD head, std::unique_ptr<OggVorbis_File>& decoder, int64_t capacity,
-                   int64_t channels, int64_t rate, CDSoundData* record)
+bool HoldFileStart(CDecodeJob& job, DWORD size, DWORD head, std::unique_ptr<OggVorbis_File>& decoder,
+                   int64_t capacity, int64_t channels, int64_t rate, CDSoundData* record)
 {
     std::unique_ptr<CHeldSound> held(new (std::nothrow) CHeldSound);
-    std::unique_ptr<CHeldRead> read(new (std::nothrow) CHeldRead{held.get(), nullptr, state, nullptr, head, size});
+    std::unique_ptr<CHeldRead> read(new (std::nothrow) CHeldRead{held.get(), nullptr, job.m_file, nullptr, head, size});
     auto* source = new (std::nothrow) CGrowingSource{held.get(), 0};
     BYTE* block = NewSoundBlock(kDecodedHeaderBytes);
-    const size_t length = strlen(path) + 1;
-    if (read != nullptr)
-        read->m_path.reset(new (std::nothrow) char[length]);
-    if (held == nullptr || read == nullptr || read->m_path == nullptr || source == nullptr || block == nullptr) {
+    if (held != nullptr)
+        held->m_bytes.reset(new (std::nothrow) BYTE[size]);
+    if (held == nullptr || held->m_bytes == nullptr || read == nullptr || source == nullptr || block == nullptr) {
         delete source;
         DeleteSoundBlock(block);
         return false;
     }
-    memcpy(read->m_path.get(), path, length);
+    memcpy(held->m_bytes.get(), job.m_head.get(), head);
     // The load's decoder reads on from where it stands, in the held bytes.
     auto* start = static_cast<SoundSource*>(decoder->datasource);
     source->m_position = DWORD(start->m_position);
     SourceClose(start);
     decoder->datasource = source;
     decoder->callbacks = GrowingCallbacks();
-    held->m_bytes = std::move(bytes);
     held->m_size = size;
     held->m_shown.store(head - kUnseenBytes, std::memory_order_relaxed);
     held->m_read.store(false, std::memory_order_relaxed);
@@ -214,7 +207,9 @@ bool HoldFileStart(const char* path, FILE* file, const CFileState& state, std::u
     held->m_capacity = capacity;
     held->m_channels = channels;
     held->m_rate = rate;
-    read->m_file = file;
+    read->m_path = std::move(job.m_path);
+    read->m_file = job.m_unread;
+    job.m_unread = nullptr;  // the reading thread's now
     CHeldRead* reading = read.release();
     held->m_reader = CreateThread(nullptr, 0, ReadHeldRest, reading, 0, nullptr);
     if (held->m_reader == nullptr)

@@ -135,10 +135,14 @@ DWORD CHeldSound::Shown(bool* all) const
     return *all ? m_size : m_shown.load(std::memory_order_acquire);
 }
 
-void CHeldSound::WaitForRead() const
+DWORD CHeldSound::ShownPast(DWORD position, bool* all) const
 {
-    for (int tries = 0; !m_read.load(std::memory_order_acquire); ++tries)
+    DWORD shown = Shown(all);
+    for (int tries = 0; !*all && shown <= position; ++tries) {
         Sleep(tries < 64 ? 0 : 1);
+        shown = Shown(all);
+    }
+    return shown;
 }
 
 CHeldDecoder::CHeldDecoder(const CHeldSound& sound) : m_sound(sound) {}

@@ -8,7 +8,6 @@
 #ifndef ORVANE_HELD_SOUND_H
 #define ORVANE_HELD_SOUND_H
 
-#include "file_state.h"
 #include "ogg_source.h"
 #include "ogg_tail.h"
 #include "sound_data.h"
@@ -39,9 +38,16 @@ public:
     // The bytes a decoder may read now, from the first; all sets whether
     // they are all it is ever shown (m_size is then final).
     DWORD Shown(bool* all) const;
+    // Shown, once it is past position or all is read: waits for the read
+    // thread meanwhile, which reads a piece in well under a millisecond.
+    DWORD ShownPast(DWORD position, bool* all) const;
     // Waits for a read that goes on to end: m_size and m_capacity are then
     // final.
-    void WaitForRead() const;
+    void WaitForRead() const
+    {
+        bool all = false;
+        ShownPast(UINT32_MAX, &all);
+    }
 
     std::unique_ptr<BYTE[]> m_bytes;  // the stream, as far as a decoder is shown it
     // Final once the read has ended: the bytes shown, and the whole
@@ -88,19 +94,19 @@ bool HoldOggStream(OggVorbis_File* decoder, int64_t capacity, int64_t channels, 
                    CDSoundData* record);
 
 // Makes the record a held sound from the start of a long file alone, as
-// BeginFileDecode begins one: bytes is a block of the file's `size` bytes
-// holding its first `head`, in which no page but the first begins a stream,
-// and decoder, opened over them and not seekable, has read the headers. A
-// thread of its own reads the rest from file (which it closes), checking
-// that its state is still `state`: written or cut, the sound ends where it
-// was shown. The cut before a link that reuses a serial number is made
-// there too, and no decoder is ever shown the bytes past it. capacity,
-// channels and rate are those of the claim the file's last page makes.
-// Takes the file, the bytes and the decoder on success; false, with all
-// three the caller's, when out of memory.
-bool HoldFileStart(const char* path, FILE* file, const CFileState& state, std::unique_ptr<BYTE[]>& bytes,
-                   DWORD size, DWORD head, std::unique_ptr<OggVorbis_File>& decoder, int64_t capacity,
-                   int64_t channels, int64_t rate, CDSoundData* record);
+// BeginFileDecode begins one, from the job it made: its open file of `size`
+// bytes (m_unread), the file's state (m_file), its path and its first `head`
+// bytes (m_head), in which no page but the first begins a stream; decoder,
+// opened over them and not seekable, has read the headers. A thread of its
+// own reads the rest from the file, which it closes, checking that its
+// state is still the job's: written or cut, the sound ends where it was
+// shown. The cut before a link that reuses a serial number is made there
+// too, and no decoder is ever shown the bytes past it. capacity, channels
+// and rate are those of the claim the file's last page makes. Takes the
+// file, the path and the decoder on success; false, with all of them the
+// caller's, when out of memory.
+bool HoldFileStart(CDecodeJob& job, DWORD size, DWORD head, std::unique_ptr<OggVorbis_File>& decoder,
+                   int64_t capacity, int64_t channels, int64_t rate, CDSoundData* record);
 
 // Opens a decoder, not seekable, over the held sound's bytes as they are
 // read: a read past what is read so far waits for it, and none goes past

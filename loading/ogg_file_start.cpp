@@ -97,14 +97,9 @@ bool BeginFileDecode(const char* path, CDSoundData* record)
     // A sound above the held bound is held compressed, never given a block
     // of its whole decode: its bytes are read on by a thread of their own.
     if (claimed > 0 && HoldsDecodeOf(claimed)) {
-        std::unique_ptr<BYTE[]> bytes(TrustedClaim(claimed, size) ? new (std::nothrow) BYTE[size_t(size)] : nullptr);
-        if (bytes != nullptr)
-            memcpy(bytes.get(), job->m_head.get(), size_t(kHeadBytes));
-        if (bytes != nullptr && HoldFileStart(path, job->m_unread, job->m_file, bytes, DWORD(size), DWORD(kHeadBytes),
-                                              decoder, claimed, channels, rate, record)) {
-            job->m_unread = nullptr;  // the reading thread's now
+        if (TrustedClaim(claimed, size) &&
+            HoldFileStart(*job, DWORD(size), DWORD(kHeadBytes), decoder, claimed, channels, rate, record))
             return true;
-        }
         ov_clear(decoder.get());
         return false;
     }
